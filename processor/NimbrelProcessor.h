@@ -1,0 +1,83 @@
+#pragma once
+
+#include "processor/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+/** Raises a published peak to blockPeak unless it already holds more (lock-free, audio thread). */
+void raisePeak (std::atomic<float>& peak, float blockPeak) noexcept;
+
+/** Takes the largest peak published since the last call and resets it to 0 (editor thread). */
+float takePeak (std::atomic<float>& peak) noexcept;
+
+class NimbrelProcessor : public juce::AudioProcessor
+{
+public:
+    NimbrelProcessor();
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+    std::atomic<float> inputPeak { 0.0f };
+    std::atomic<float> outputPeak { 0.0f };
+    std::atomic<float> displayedDelayMs { 0.0f };
+    std::atomic<float> duckPeak { 0.0f };
+    std::atomic<bool> sidechainPresent { false };
+
+    std::atomic<float>* bypassParam = nullptr;
+    std::atomic<float>* syncParam = nullptr;
+    std::atomic<float>* divisionParam = nullptr;
+    std::atomic<float>* timeMsParam = nullptr;
+    std::atomic<float>* modeParam = nullptr;
+    std::atomic<float>* feedbackParam = nullptr;
+    std::atomic<float>* toneParam = nullptr;
+    std::atomic<float>* hpfParam = nullptr;
+    std::atomic<float>* modDepthParam = nullptr;
+    std::atomic<float>* modRateParam = nullptr;
+    std::atomic<float>* saturationParam = nullptr;
+    std::atomic<float>* duckingParam = nullptr;
+    std::atomic<float>* mixParam = nullptr;
+    std::atomic<float>* outputDbParam = nullptr;
+    std::atomic<float>* duckSourceParam = nullptr;
+    std::atomic<float>* duckAttackParam = nullptr;
+    std::atomic<float>* duckReleaseParam = nullptr;
+    std::atomic<float>* duckSensParam = nullptr;
+
+    double currentSampleRate = 44100.0;
+    std::atomic<double> hostBpm { 138.0 };
+
+    int currentProgram = 0;
+
+private:
+    static BusesProperties makeBuses();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NimbrelProcessor)
+};
