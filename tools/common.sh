@@ -15,6 +15,10 @@ NIMBREL_TEST_PACKAGES=(
     libgtest-dev xvfb xauth
 )
 
+NIMBREL_SANITIZER_PACKAGES=(
+    clang libclang-rt-14-dev llvm
+)
+
 # Installs the given Debian packages, refreshing the package lists once per script run.
 nimbrel_apt_install()
 {

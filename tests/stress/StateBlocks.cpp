@@ -3,6 +3,7 @@
 #include "processor/Parameters.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -100,15 +101,41 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    juce::MemoryBlock componentStreamOf (const juce::MemoryBlock& hostState)
+    {
+        juce::MemoryBlock component;
+
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (auto* child = xml->getChildByName (componentTag))
+                component.fromBase64Encoding (child->getAllSubText());
+
+        return component;
+    }
+
+    // JUCE's VST3 client stores its own data behind our block: zero padding, its private data, their
+    // size as 64 bits and a closing marker. Only our block is ours to take apart.
+    size_t trailerSize (const juce::MemoryBlock& stream)
+    {
+        static constexpr const char marker[] = "JUCEPrivateData";
+        constexpr auto markerSize = sizeof (marker) - 1;
+        constexpr auto sizeFieldSize = sizeof (juce::int64);
+        const auto size = stream.getSize();
+
+        if (size < markerSize + 2 * sizeFieldSize
+            || std::memcmp (stream.begin() + size - markerSize, marker, markerSize) != 0)
+            return 0;
+
+        const auto privateSize = (size_t) juce::ByteOrder::littleEndianInt64 (stream.begin() + size - markerSize - sizeFieldSize);
+        return juce::jmin (size, markerSize + 2 * sizeFieldSize + privateSize);
+    }
+} // namespace
+
 juce::MemoryBlock componentStateOf (const juce::MemoryBlock& hostState)
 {
-    juce::MemoryBlock component;
-
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-        if (auto* child = xml->getChildByName (componentTag))
-            component.fromBase64Encoding (child->getAllSubText());
-
-    return component;
+    const auto stream = componentStreamOf (hostState);
+    return { stream.getData(), stream.getSize() - trailerSize (stream) };
 }
 
 juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& componentState)
@@ -116,10 +143,15 @@ juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const 
     auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
     jassert (xml != nullptr);
 
+    const auto oldStream = componentStreamOf (hostState);
+    const auto trailer = trailerSize (oldStream);
+    auto stream = componentState;
+    stream.append (oldStream.begin() + oldStream.getSize() - trailer, trailer);
+
     if (auto* old = xml->getChildByName (componentTag))
         xml->removeChildElement (old, true);
 
-    xml->createNewChildElement (componentTag)->addTextElement (componentState.toBase64Encoding());
+    xml->createNewChildElement (componentTag)->addTextElement (stream.toBase64Encoding());
 
     juce::MemoryBlock result;
     juce::AudioProcessor::copyXmlToBinary (*xml, result);

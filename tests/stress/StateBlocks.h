@@ -12,10 +12,12 @@ struct StateBlockCase
     bool mustBeIgnored;
 };
 
-/** The plug-in's own block inside the state that JUCE's VST3 hosting returns (its "IComponent" part). */
+/** The plug-in's own block inside the state that JUCE's VST3 hosting returns (the "IComponent" part,
+    without what JUCE's VST3 client appends to it). */
 juce::MemoryBlock componentStateOf (const juce::MemoryBlock& hostState);
 
-/** hostState with its component part replaced by componentState, as a host hands back a stored project. */
+/** hostState with the plug-in's own block replaced by componentState, as a host hands back a stored
+    project; JUCE's own data behind the block stays as it was. */
 juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& componentState);
 
 /** Broken and unusual variants of a good block: truncations, bad headers, foreign roots, odd values. */

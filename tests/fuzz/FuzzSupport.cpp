@@ -1,0 +1,51 @@
+#include "FuzzSupport.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+void initialiseFuzzing()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("nimbrel-fuzz-home-" + juce::String (juce::Time::currentTimeMillis()));
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    // JUCE shuts down ahead of its own statics: they are all made by the first processor, before
+    // the exit handler is registered, so the handler runs before they are destroyed.
+    juce::initialiseJuce_GUI();
+    { NimbrelProcessor warmUp; }
+    std::atexit (juce::shutdownJuce_GUI);
+}
+
+void reportFault (const juce::String& what)
+{
+    std::cerr << "FAULT: " << what << std::endl;
+    std::abort();
+}
+
+void checkParameters (NimbrelProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto value = parameter->getValue();
+
+        if (! std::isfinite (value) || value < 0.0f || value > 1.0f)
+            reportFault (parameter->getName (64) + " holds " + juce::String (value));
+    }
+}
+
+void checkStateRoundTrip (NimbrelProcessor& processor)
+{
+    juce::MemoryBlock first;
+    processor.getStateInformation (first);
+
+    NimbrelProcessor second;
+    second.setStateInformation (first.getData(), (int) first.getSize());
+
+    juce::MemoryBlock again;
+    second.getStateInformation (again);
+
+    if (again != first)
+        reportFault ("a saved state did not survive its own restore:\n" + first.toString() + "\n" + again.toString());
+}
