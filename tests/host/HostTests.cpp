@@ -1,0 +1,157 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr double sampleRate = 44100.0;
+    constexpr int blockSize = 512;
+
+    juce::File bundlePath()
+    {
+        return juce::File (juce::SystemStats::getEnvironmentVariable ("NIMBREL_VST3", {}));
+    }
+
+    std::unique_ptr<juce::PluginDescription> describePlugin()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundlePath().getFullPathName());
+
+        if (found.size() != 1)
+            return nullptr;
+
+        return std::make_unique<juce::PluginDescription> (*found[0]);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
+    {
+        const auto description = describePlugin();
+
+        if (description == nullptr)
+            return nullptr;
+
+        juce::VST3PluginFormat format;
+        juce::String error;
+        return format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
+    }
+
+    juce::AudioProcessor::BusesLayout mainLayout (const juce::AudioChannelSet& input,
+                                                  const juce::AudioChannelSet& output)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (input);
+        layout.inputBuses.add (juce::AudioChannelSet::disabled());
+        layout.outputBuses.add (output);
+        return layout;
+    }
+} // namespace
+
+TEST (Host, FindsThePluginWithItsIdentity)
+{
+    ASSERT_TRUE (bundlePath().isDirectory()) << bundlePath().getFullPathName();
+
+    const auto description = describePlugin();
+    ASSERT_NE (description, nullptr);
+
+    EXPECT_EQ (description->name, "Nimbrel");
+    EXPECT_EQ (description->manufacturerName, "Kestrune");
+    EXPECT_EQ (description->version, "1.6.0");
+    EXPECT_EQ (description->category, "Fx");
+    EXPECT_FALSE (description->isInstrument);
+    EXPECT_EQ (description->pluginFormatName, "VST3");
+}
+
+TEST (Host, HasNoMidi)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+}
+
+TEST (Host, ListsTheParametersInOrder)
+{
+    struct Row
+    {
+        const char* name;
+        const char* label;
+        const char* defaultText;
+    };
+
+    const std::vector<Row> expected {
+        { "Bypass", "", "Off" },         { "Sync", "", "On" },
+        { "Division", "", "1/8D" },      { "Time", "ms", "375.0" },
+        { "Mode", "", "Ping-Pong" },     { "Feedback", "%", "35.0" },
+        { "Tone", "Hz", "6000" },        { "HPF", "Hz", "120" },
+        { "Mod Depth", "ms", "2.50" },   { "Mod Rate", "Hz", "0.130" },
+        { "Saturation", "", "0.250" },   { "Ducking", "", "0.000" },
+        { "Mix", "%", "21.0" },          { "Output", "dB", "0.0" },
+        { "Duck Source", "", "Internal" }, { "Duck Attack", "ms", "5.0" },
+        { "Duck Release", "ms", "120" }, { "Duck Sens", "dB", "0.0" },
+    };
+
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto& parameters = plugin->getParameters();
+    ASSERT_GE (parameters.size(), int (expected.size()));
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        auto* parameter = parameters[(int) i];
+        EXPECT_EQ (parameter->getName (64), expected[i].name);
+        EXPECT_EQ (parameter->getLabel(), expected[i].label) << expected[i].name;
+        EXPECT_EQ (parameter->getText (parameter->getDefaultValue(), 64), expected[i].defaultText) << expected[i].name;
+        EXPECT_TRUE (parameter->isAutomatable()) << expected[i].name;
+    }
+
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    EXPECT_EQ (plugin->getBypassParameter(), parameters[0]);
+}
+
+TEST (Host, BusesAndLayouts)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    ASSERT_EQ (plugin->getBusCount (true), 2);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (plugin->getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (plugin->getBus (true, 1)->getName(), "Sidechain");
+    EXPECT_FALSE (plugin->getBus (true, 1)->isEnabled());
+
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    EXPECT_FALSE (plugin->setBusesLayout (mainLayout (mono, stereo)));
+    EXPECT_TRUE (plugin->setBusesLayout (mainLayout (mono, mono)));
+    EXPECT_EQ (plugin->getChannelLayoutOfBus (false, 0), mono);
+    EXPECT_TRUE (plugin->setBusesLayout (mainLayout (stereo, stereo)));
+}
+
+TEST (Host, ProcessesABlock)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random random (1);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+
+    juce::MidiBuffer midi;
+    plugin->processBlock (buffer, midi);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
+
+    plugin->releaseResources();
+}

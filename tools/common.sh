@@ -1,0 +1,36 @@
+# Shared by the build and test scripts: where things are and what Debian packages they need.
+set -euo pipefail
+
+NIMBREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+NIMBREL_JOBS="$(nproc)"
+
+NIMBREL_BUILD_PACKAGES=(
+    build-essential cmake pkg-config
+    juce-modules-source
+    libasound2-dev libfreetype-dev libfontconfig1-dev libgl-dev
+    libx11-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev
+)
+
+NIMBREL_TEST_PACKAGES=(
+    libgtest-dev xvfb xauth
+)
+
+# Installs the given Debian packages, refreshing the package lists once per script run.
+nimbrel_apt_install()
+{
+    local missing=()
+    local package
+
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+
+    if ((${#missing[@]})); then
+        if [[ -z "${NIMBREL_APT_UPDATED:-}" ]]; then
+            apt-get update
+            export NIMBREL_APT_UPDATED=1
+        fi
+
+        DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+    fi
+}
