@@ -15,6 +15,9 @@ endforeach ()
 # needs their DLLs.
 add_link_options (-static)
 
+# Release modules ship without their symbol table, which would nearly double their size.
+add_link_options ($<$<CONFIG:Release,MinSizeRel>:-s>)
+
 # juce_core links a bare "z"; as a target it means the static archive rather than the import
 # library of zlib's DLL.
 find_library (NIMBREL_MINGW_ZLIB NAMES libz.a REQUIRED)
