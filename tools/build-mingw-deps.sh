@@ -26,13 +26,23 @@ fi
 
 jobs="$(nproc)"
 work="$(mktemp -d)"
-chmod 755 "$work"  # apt fetches as its own user
 trap 'rm -rf "$work"' EXIT
+
+# Only a prefix this script made (or an empty folder) is ever cleared.
+marker="$prefix/.nimbrel-mingw-prefix"
+if [[ -d "$prefix" && -n "$(ls -A "$prefix")" && ! -f "$marker" ]]; then
+    echo "build-mingw-deps: $prefix holds other files; give an empty or new folder" >&2
+    exit 1
+fi
 
 rm -rf "$prefix"
 mkdir -p "$prefix"
+touch "$marker"
 
-(cd "$work" && apt-get source -qq libpng1.6 libjpeg-turbo >/dev/null)
+if ! (cd "$work" && apt-get source libpng1.6 libjpeg-turbo) > "$work/apt-source.log" 2>&1; then
+    cat "$work/apt-source.log" >&2
+    exit 1
+fi
 
 cross=(-G "Unix Makefiles"
        -DCMAKE_TOOLCHAIN_FILE="$toolchain"

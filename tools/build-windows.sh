@@ -81,5 +81,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEDEBUG=-all
 export WINEARCH=win64
 
-xvfb-run -a bash -c 'wineboot --init >/dev/null 2>&1 && wineserver -w && cd "$1" && ctest --output-on-failure -j "$2"' \
-    wine-tests "$build" "$NIMBREL_JOBS"
+wineboot --init >/dev/null 2>&1
+
+# Windows live on a Wine virtual desktop: as plain X windows without a window manager, each
+# closing editor would wait two seconds for the X server to confirm it is gone.
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+wineserver -w
+
+(cd "$build" && xvfb-run -a ctest --output-on-failure -j "$NIMBREL_JOBS")
