@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the plug-in with its test programs and runs every test; beside it, the sanitizer builds,
-# their test runs and the fuzzing (tools/run-sanitizers.sh), whose log is printed at the end.
+# Builds the plug-in with its test programs and runs every test, then the same tests for Windows
+# under Wine; beside them, the sanitizer builds, their test runs and the fuzzing
+# (tools/run-sanitizers.sh), whose log is printed at the end.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 nimbrel_apt_install "${NIMBREL_BUILD_PACKAGES[@]}" "${NIMBREL_TEST_PACKAGES[@]}" "${NIMBREL_SANITIZER_PACKAGES[@]}"
@@ -8,8 +9,8 @@ nimbrel_apt_install "${NIMBREL_BUILD_PACKAGES[@]}" "${NIMBREL_TEST_PACKAGES[@]}"
 build="$NIMBREL_ROOT/build-tests"
 sanitizer_log="$NIMBREL_ROOT/build-sanitizers.log"
 
-# The three builds share the cores; their largest steps are single JUCE modules, so running them
-# side by side finishes sooner than one after another.
+# The builds share the cores; their largest steps are single JUCE modules, so running them side by
+# side finishes sooner than one after another.
 export NIMBREL_SANITIZER_JOBS="$(( (NIMBREL_JOBS + 1) / 2 ))"
 bash "$NIMBREL_ROOT/tools/run-sanitizers.sh" > "$sanitizer_log" 2>&1 &
 sanitizers=$!
@@ -18,6 +19,9 @@ status=0
 cmake -S "$NIMBREL_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNIMBREL_BUILD_TESTS=ON || status=1
 ((status == 0)) && { cmake --build "$build" -j "$NIMBREL_JOBS" || status=1; }
 ((status == 0)) && { (cd "$build" && xvfb-run -a ctest --output-on-failure -j "$NIMBREL_JOBS") || status=1; }
+
+# The same tests against the Windows bundle, under Wine.
+bash "$NIMBREL_ROOT/tools/build-windows.sh" --test || status=1
 
 sanitizer_status=0
 wait "$sanitizers" || sanitizer_status=1
