@@ -35,6 +35,17 @@ void checkParameters (NimbrelProcessor& processor)
     }
 }
 
+namespace
+{
+    // A saved block is a small header, then its XML text and a closing zero byte.
+    juce::String textOf (const juce::MemoryBlock& block)
+    {
+        constexpr size_t headerBytes = 8;
+        return block.getSize() > headerBytes + 1 ? juce::String::fromUTF8 (block.begin() + headerBytes, (int) (block.getSize() - headerBytes - 1))
+                                                 : juce::String();
+    }
+} // namespace
+
 void checkStateRoundTrip (NimbrelProcessor& processor)
 {
     juce::MemoryBlock first;
@@ -47,5 +58,5 @@ void checkStateRoundTrip (NimbrelProcessor& processor)
     second.getStateInformation (again);
 
     if (again != first)
-        reportFault ("a saved state did not survive its own restore:\n" + first.toString() + "\n" + again.toString());
+        reportFault ("a saved state did not survive its own restore:\n" + textOf (first) + "\n" + textOf (again));
 }
