@@ -1,17 +1,13 @@
 #include "presets/PresetManager.h"
 
 #include "presets/FactoryPresets.h"
+#include "presets/StateDocument.h"
 #include "processor/Parameters.h"
-
-#include <cmath>
 
 namespace
 {
     const juce::Identifier presetNameProperty { "presetName" };
     const juce::Identifier isUserPresetProperty { "isUserPreset" };
-    const juce::Identifier parameterType { "PARAM" };
-    const juce::Identifier idProperty { "id" };
-    const juce::Identifier valueProperty { "value" };
 
     constexpr const char* presetExtension = ".kpset";
     constexpr const char* defaultPresetName = "Init";
@@ -91,25 +87,6 @@ namespace
             && temporary.overwriteTargetFileWithTemporary();
     }
 } // namespace
-
-void sanitiseParameters (juce::ValueTree& state)
-{
-    for (const auto& spec : parameterTable)
-    {
-        auto child = state.getChildWithProperty (idProperty, spec.id);
-
-        if (! child.isValid())
-        {
-            child = juce::ValueTree (parameterType);
-            child.setProperty (idProperty, spec.id, nullptr);
-            state.appendChild (child, nullptr);
-        }
-
-        // A "nan" would pass the range limits untouched and reach the audio as NaN.
-        if (! child.hasProperty (valueProperty) || ! std::isfinite ((double) child.getProperty (valueProperty)))
-            child.setProperty (valueProperty, spec.defaultValue, nullptr);
-    }
-}
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
     : valueTreeState (&state)
@@ -250,7 +227,7 @@ bool PresetManager::loadUserPreset (const juce::String& name)
     const auto* bypassValue = valueTreeState->getRawParameterValue (ParamID::bypass);
     const auto wasBypassed = bypassValue != nullptr && bypassValue->load() >= 0.5f;
 
-    sanitiseParameters (tree);
+    StateDocument::sanitiseParameters (tree);
     valueTreeState->replaceState (tree);
 
     if (bypass != nullptr)
@@ -293,6 +270,10 @@ juce::ValueTree PresetManager::parsePreset (const void* data, size_t numBytes, c
 
     // Parsed from text with no input source, so the document cannot pull in other files.
     const auto text = juce::String::createStringFromData (data, (int) numBytes);
+
+    if (StateDocument::nestsTooDeeply (text))
+        return {};
+
     const auto xml = juce::XmlDocument::parse (text);
 
     if (xml == nullptr)
