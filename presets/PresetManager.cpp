@@ -184,7 +184,7 @@ juce::File PresetManager::getPresetFile (const juce::String& name) const
     if (fileName.isEmpty() || presetsFolder == juce::File())
         return {};
 
-    // Joined by hand: getChildFile would read a leading '~' as the home folder.
+    // Joined by hand: getChildFile would take a name starting with '~' for a home folder.
     const juce::File file (presetsFolder.getFullPathName() + juce::File::getSeparatorString() + fileName + presetExtension);
 
     if (file.getParentDirectory() != presetsFolder)

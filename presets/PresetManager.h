@@ -54,6 +54,7 @@ private:
     juce::File presetsFolder;
 
 public:
+    /** Called whenever a preset is made current, with the name and kind now in the state. */
     std::function<void (const juce::String& name, bool isUser)> onPresetChanged;
 
 private:

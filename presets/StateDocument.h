@@ -7,7 +7,7 @@
 namespace StateDocument
 {
     /** The deepest element nesting accepted; the state itself is two levels deep. */
-    static constexpr int maxNesting = 64;
+    inline constexpr int maxNesting = 64;
 
     /** Whether the elements in an XML text nest deeper than maxNesting. The parser recurses once
         per level, so a small document of nested tags could otherwise exhaust the stack. */

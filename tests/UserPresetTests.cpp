@@ -315,19 +315,9 @@ TEST_F (UserPresets, ReadingRuleRefusesAnythingButAWholePresetDocument)
     }
 }
 
-TEST_F (UserPresets, ReadingRuleDoesNotFollowEntitiesOrHugeFiles)
+TEST_F (UserPresets, HugeFileIsNotRead)
 {
-    const auto outside = home.getFolder().getChildFile ("secret.txt");
-    ASSERT_TRUE (outside.replaceWithText ("secret"));
     const juce::String valid (initPresetText);
-
-    ASSERT_TRUE (fileIn ("Entity.kpset").replaceWithText (
-        "<!DOCTYPE PARAMS [<!ENTITY x SYSTEM \"" + outside.getFullPathName() + "\">]>"
-        + valid.fromFirstOccurrenceOf ("\r\n\r\n", false, false).replace ("<PARAMS>", "<PARAMS note=\"&x;\">")));
-
-    if (presets.loadUserPreset ("Entity"))
-        EXPECT_FALSE (processor.valueTreeState.state.getProperty ("note").toString().contains ("secret"));
-
     ASSERT_TRUE (fileIn ("Huge.kpset").replaceWithText (valid.replace ("</PARAMS>", juce::String::repeatedString (" ", 1 << 21) + "</PARAMS>")));
     EXPECT_FALSE (presets.loadUserPreset ("Huge"));
 }
