@@ -12,11 +12,29 @@ namespace
         return juce::File (juce::SystemStats::getEnvironmentVariable ("NIMBREL_VST3", {}));
     }
 
+    // JUCE's Windows VST3 host takes the module inside the bundle; elsewhere it takes the bundle.
+    juce::File modulePath()
+    {
+       #if JUCE_WINDOWS
+        return bundlePath().getChildFile ("Contents/x86_64-win").getChildFile (bundlePath().getFileName());
+       #else
+        return bundlePath();
+       #endif
+    }
+
+    juce::File userPresetsFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+            .getChildFile ("Kestrune")
+            .getChildFile ("Nimbrel")
+            .getChildFile ("Presets");
+    }
+
     std::unique_ptr<juce::PluginDescription> describePlugin()
     {
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundlePath().getFullPathName());
+        format.findAllTypesForFile (found, modulePath().getFullPathName());
 
         if (found.size() != 1)
             return nullptr;
@@ -105,6 +123,23 @@ TEST (Host, FindsThePluginWithItsIdentity)
     EXPECT_EQ (description->category, "Fx");
     EXPECT_FALSE (description->isInstrument);
     EXPECT_EQ (description->pluginFormatName, "VST3");
+}
+
+// Switched on once the processor's preset manager creates the folder. The test's home or Wine
+// prefix is new for each run, so the folder can only come from the plug-in.
+TEST (Host, DISABLED_CreatesTheUserPresetsFolder)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto presets = userPresetsFolder();
+    EXPECT_TRUE (presets.isDirectory()) << presets.getFullPathName();
+
+   #if JUCE_WINDOWS
+    const auto appData = presets.getParentDirectory().getParentDirectory().getParentDirectory();
+    EXPECT_EQ (appData.getFileName(), "Roaming") << presets.getFullPathName();
+    EXPECT_EQ (appData.getParentDirectory().getFileName(), "AppData") << presets.getFullPathName();
+   #endif
 }
 
 TEST (Host, HasNoMidi)
