@@ -62,6 +62,10 @@ namespace
 
     bool writeTextReplacing (const juce::File& target, const juce::String& text)
     {
+        // A folder in the way is never replaced: Wine's ReplaceFile takes its contents with it.
+        if (target.isDirectory())
+            return false;
+
         // The temporary name does not end in the preset extension, so a write cut short by a
         // crash never shows up as a preset.
         const juce::TemporaryFile temporary (target, target.getParentDirectory()
