@@ -81,8 +81,11 @@ namespace
     {
         juce::MemoryBlock block;
 
-        for (auto v : values)
-            block.append (&v, 1);
+        for (const auto v : values)
+        {
+            const auto byte = (juce::uint8) v;
+            block.append (&byte, 1);
+        }
 
         return block;
     }
