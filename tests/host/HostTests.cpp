@@ -125,9 +125,8 @@ TEST (Host, FindsThePluginWithItsIdentity)
     EXPECT_EQ (description->pluginFormatName, "VST3");
 }
 
-// Switched on once the processor's preset manager creates the folder. The test's home or Wine
-// prefix is new for each run, so the folder can only come from the plug-in.
-TEST (Host, DISABLED_CreatesTheUserPresetsFolder)
+// The test's home or Wine prefix is new for each run, so the folder can only come from the plug-in.
+TEST (Host, CreatesTheUserPresetsFolder)
 {
     const auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
