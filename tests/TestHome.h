@@ -7,15 +7,14 @@
 #include <string>
 
 /** Points HOME at a fresh temporary folder for as long as it lives, so the presets folder that
-    every processor creates lands there and never in the real user's folder. On Windows the
-    application-data folder follows the shell rather than HOME; the tests run there in a scratch
-    Wine prefix. */
+    every processor creates lands there and never in the real user's folder. Not for Windows,
+    where the application-data folder follows the shell rather than HOME. */
 class ScopedTemporaryHome
 {
 public:
     ScopedTemporaryHome()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("nimbrel-test-home", {}, false))
+                      .getChildFile ("nimbrel-test-home-" + juce::String::toHexString (juce::Random().nextInt64())))
     {
         if (const char* home = std::getenv ("HOME"))
             previousHome = home;
@@ -35,15 +34,10 @@ public:
 private:
     static void setHome (const std::optional<std::string>& value)
     {
-       #if JUCE_WINDOWS
-        // An empty value removes the variable.
-        _putenv_s ("HOME", value.value_or ("").c_str());
-       #else
         if (value.has_value())
             ::setenv ("HOME", value->c_str(), 1);
         else
             ::unsetenv ("HOME");
-       #endif
     }
 
     juce::File folder;

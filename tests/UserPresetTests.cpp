@@ -1,10 +1,11 @@
 #include "SmallStack.h"
-#include "TestHome.h"
 #include "processor/NimbrelProcessor.h"
 
 #include <gtest/gtest.h>
 
 #if ! JUCE_WINDOWS
+ #include "TestHome.h"
+
  #include <csignal>
  #include <sys/resource.h>
  #include <unistd.h>
@@ -80,7 +81,9 @@ namespace
     class UserPresets : public ::testing::Test
     {
     protected:
+       #if ! JUCE_WINDOWS
         ScopedTemporaryHome home;
+       #endif
         NimbrelProcessor processor;
         PresetManager& presets = processor.presetManager;
         const juce::File folder = presets.getPresetsFolder();
