@@ -1,5 +1,7 @@
 #include "processor/NimbrelProcessor.h"
 
+#include "presets/FactoryPresets.h"
+
 namespace
 {
     using RawValuePointer = std::atomic<float>* NimbrelProcessor::*;
@@ -54,10 +56,21 @@ juce::AudioProcessor::BusesProperties NimbrelProcessor::makeBuses()
 
 NimbrelProcessor::NimbrelProcessor()
     : AudioProcessor (makeBuses()),
-      valueTreeState (*this, nullptr, "PARAMS", createParameterLayout())
+      valueTreeState (*this, nullptr, "PARAMS", createParameterLayout()),
+      presetManager (valueTreeState)
 {
     for (size_t i = 0; i < parameterTable.size(); ++i)
         this->*rawValuePointers[i] = valueTreeState.getRawParameterValue (parameterTable[i].id);
+
+    presetManager.onPresetChanged = [this] (const juce::String&, bool) { syncCurrentProgram(); };
+
+    const auto initialPreset = findFactoryPreset ("Init (Dotted 1/8)");
+
+    if (initialPreset >= 0)
+    {
+        presetManager.loadFactoryPreset (initialPreset);
+        currentProgram = initialPreset;
+    }
 }
 
 const juce::String NimbrelProcessor::getName() const

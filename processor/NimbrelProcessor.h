@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/PresetManager.h"
 #include "processor/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -44,7 +45,11 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** Moves currentProgram to the factory preset that bears the current preset's name, if any. */
+    void syncCurrentProgram();
+
     juce::AudioProcessorValueTreeState valueTreeState;
+    PresetManager presetManager;
 
     std::atomic<float> inputPeak { 0.0f };
     std::atomic<float> outputPeak { 0.0f };

@@ -1,8 +1,19 @@
 #include "processor/NimbrelProcessor.h"
 
+#include "presets/FactoryPresets.h"
+#include "presets/StateDocument.h"
+
+namespace
+{
+    int clampedProgram (int index, int count)
+    {
+        return juce::jlimit (0, count - 1, index);
+    }
+} // namespace
+
 int NimbrelProcessor::getNumPrograms()
 {
-    return 1;
+    return juce::jmax (1, (int) getFactoryPresets().size());
 }
 
 int NimbrelProcessor::getCurrentProgram()
@@ -10,17 +21,37 @@ int NimbrelProcessor::getCurrentProgram()
     return currentProgram;
 }
 
-void NimbrelProcessor::setCurrentProgram (int)
+void NimbrelProcessor::setCurrentProgram (int index)
 {
+    const auto count = (int) getFactoryPresets().size();
+
+    if (count == 0)
+        return;
+
+    currentProgram = clampedProgram (index, count);
+    presetManager.loadFactoryPreset (currentProgram);
 }
 
-const juce::String NimbrelProcessor::getProgramName (int)
+const juce::String NimbrelProcessor::getProgramName (int index)
 {
-    return {};
+    const auto& presets = getFactoryPresets();
+
+    if (presets.empty())
+        return {};
+
+    return juce::CharPointer_UTF8 (presets[(size_t) clampedProgram (index, (int) presets.size())].name);
 }
 
 void NimbrelProcessor::changeProgramName (int, const juce::String&)
 {
+}
+
+void NimbrelProcessor::syncCurrentProgram()
+{
+    const auto index = findFactoryPreset (presetManager.getCurrentPresetName());
+
+    if (index >= 0)
+        currentProgram = index;
 }
 
 void NimbrelProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -31,6 +62,13 @@ void NimbrelProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void NimbrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    constexpr int headerBytes = 8;
+
+    if (data == nullptr || sizeInBytes <= headerBytes
+        || StateDocument::nestsTooDeeply (juce::String::fromUTF8 (static_cast<const char*> (data) + headerBytes,
+                                                                  sizeInBytes - headerBytes)))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     const auto stateType = valueTreeState.state.getType();
 
@@ -41,5 +79,6 @@ void NimbrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     // presets, whose type must match exactly, still load afterwards.
     juce::ValueTree restored (stateType);
     restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    StateDocument::sanitiseParameters (restored);
     valueTreeState.replaceState (restored);
 }
