@@ -61,15 +61,17 @@ seeds="$asan_build/fuzz/seeds"
 fuzz()
 {
     local target="$1" name="$2"
-    local corpus="$asan_build/fuzz/corpus/$name"
+    local corpus="$asan_build/fuzz/corpus/$name" regressions="$NIMBREL_ROOT/tests/fuzz/regressions/$name"
+    local inputs=("$corpus" "$seeds/$name")
     mkdir -p "$corpus"
+    [[ -d "$regressions" ]] && inputs+=("$regressions")
 
     if ! "$asan_build/tests/fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
-            -print_final_stats=1 -artifact_prefix="$asan_build/fuzz/$name-" \
-            "$corpus" "$seeds/$name" "$NIMBREL_ROOT/tests/fuzz/regressions/$name"; then
+            -print_final_stats=1 -artifact_prefix="$asan_build/fuzz/$name-" "${inputs[@]}"; then
         echo "$target failed: keep the input it names above in tests/fuzz/regressions/$name/" >&2
         return 1
     fi
 }
 
 fuzz NimbrelStateFuzz state
+fuzz NimbrelPresetFuzz preset

@@ -1,4 +1,4 @@
-#include "processor/NimbrelProcessor.h"
+#include "FuzzSupport.h"
 
 #include <iostream>
 
@@ -33,6 +33,21 @@ namespace
             writeState (processor, folder.getChildFile ("random-" + juce::String (setting)));
         }
     }
+
+    /** A user preset file of every program, as the preset manager saves it. */
+    void writePresetSeeds (const juce::File& folder)
+    {
+        NimbrelProcessor processor;
+
+        for (int program = 0; program < processor.getNumPrograms(); ++program)
+        {
+            processor.setCurrentProgram (program);
+            const auto name = "program-" + juce::String (program);
+
+            if (processor.presetManager.saveUserPreset (name))
+                processor.presetManager.getPresetFile (name).copyFileTo (folder.getChildFile (name));
+        }
+    }
 } // namespace
 
 // Writes seed inputs for the fuzz targets from the plug-in's own code, so they follow its formats.
@@ -44,10 +59,13 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const juce::File root (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    const auto stateFolder = root.getChildFile ("state");
-    stateFolder.createDirectory();
-    writeStateSeeds (stateFolder);
+    initialiseFuzzing();
+
+    for (const auto* kind : { "state", "preset" })
+        root.getChildFile (kind).createDirectory();
+
+    writeStateSeeds (root.getChildFile ("state"));
+    writePresetSeeds (root.getChildFile ("preset"));
     return 0;
 }

@@ -3,16 +3,30 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <string>
+
+namespace
+{
+    std::string fuzzHome;
+
+    void removeFuzzHome()
+    {
+        juce::File (fuzzHome).deleteRecursively();
+    }
+} // namespace
 
 void initialiseFuzzing()
 {
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("nimbrel-fuzz-home-" + juce::String (juce::Time::currentTimeMillis()));
+                          .getChildFile ("nimbrel-fuzz-home-" + juce::String::toHexString (juce::Random().nextInt64()));
     home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    fuzzHome = home.getFullPathName().toStdString();
+    setenv ("HOME", fuzzHome.c_str(), 1);
+    std::atexit (removeFuzzHome);
 
     // JUCE shuts down ahead of its own statics: they are all made by the first processor, before
-    // the exit handler is registered, so the handler runs before they are destroyed.
+    // the exit handler is registered, so the handler runs before they are destroyed (and before
+    // the home folder goes).
     juce::initialiseJuce_GUI();
     { NimbrelProcessor warmUp; }
     std::atexit (juce::shutdownJuce_GUI);

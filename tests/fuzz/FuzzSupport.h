@@ -2,6 +2,13 @@
 
 #include "processor/NimbrelProcessor.h"
 
+#include <cstddef>
+#include <cstdint>
+
+// libFuzzer's entry points, defined by each target.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 /** Starts JUCE once per fuzzing process, with HOME in a folder of its own so that the presets
     folder the processor makes never lands in the real one. */
 void initialiseFuzzing();
