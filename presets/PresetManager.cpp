@@ -112,6 +112,10 @@ juce::String PresetManager::getCurrentPresetName() const
 
 void PresetManager::setCurrentPreset (const juce::String& name, bool isUser)
 {
+    // Hosts change programs on their own main thread, while JUCE's message thread (on Linux its
+    // own one, until an editor opens) flushes parameter values into the same tree; two threads
+    // writing one tree corrupt its listener lists.
+    const juce::MessageManagerLock messageThreadLock;
     auto& state = valueTreeState->state;
     state.setProperty (presetNameProperty, name, nullptr);
     state.setProperty (isUserPresetProperty, isUser, nullptr);
@@ -275,12 +279,12 @@ juce::ValueTree PresetManager::parsePreset (const void* data, size_t numBytes, c
     // Parsed from text with no input source, so the document cannot pull in other files.
     const auto text = juce::String::createStringFromData (data, (int) numBytes);
 
-    if (StateDocument::nestsTooDeeply (text))
+    if (StateDocument::nestsTooDeeply (text) || StateDocument::hasInnerProcessingInstruction (text))
         return {};
 
     const auto xml = juce::XmlDocument::parse (text);
 
-    if (xml == nullptr)
+    if (xml == nullptr || StateDocument::hasDuplicateAttributes (*xml))
         return {};
 
     auto tree = juce::ValueTree::fromXml (*xml);

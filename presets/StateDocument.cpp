@@ -74,6 +74,38 @@ namespace StateDocument
         return false;
     }
 
+    bool hasInnerProcessingInstruction (const juce::String& xmlText)
+    {
+        for (auto start = xmlText.indexOfChar ('<'); start >= 0; start = xmlText.indexOfChar (start + 1, '<'))
+        {
+            const auto next = xmlText[start + 1];
+
+            if (next != '?' && next != '!')
+                return xmlText.indexOf (start, "<?") >= 0;
+        }
+
+        return false;
+    }
+
+    bool hasDuplicateAttributes (const juce::XmlElement& element)
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            if (names.contains (element.getAttributeName (i)))
+                return true;
+
+            names.add (element.getAttributeName (i));
+        }
+
+        for (const auto* child : element.getChildIterator())
+            if (hasDuplicateAttributes (*child))
+                return true;
+
+        return false;
+    }
+
     void sanitiseParameters (juce::ValueTree& state)
     {
         for (const auto& spec : parameterTable)

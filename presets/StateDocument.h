@@ -13,6 +13,16 @@ namespace StateDocument
         per level, so a small document of nested tags could otherwise exhaust the stack. */
     bool nestsTooDeeply (const juce::String& xmlText);
 
+    /** Whether an XML text holds a processing instruction after its root element has begun.
+        JUCE's parser loops forever on one that is followed by text inside an element, and our
+        documents never hold one. */
+    bool hasInnerProcessingInstruction (const juce::String& xmlText);
+
+    /** Whether an element, or one inside it, has two attributes of the same name, which
+        well-formed XML forbids: a tree built from it keeps both, restores the first and saves
+        the last. */
+    bool hasDuplicateAttributes (const juce::XmlElement& element);
+
     /** Gives every parameter whose "PARAM" child is missing, or holds no finite "value", its
         default, so that a restored state never leaves a parameter at whatever value it had
         before nor hands the audio a NaN. */

@@ -64,15 +64,24 @@ void NimbrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     constexpr int headerBytes = 8;
 
-    if (data == nullptr || sizeInBytes <= headerBytes
-        || StateDocument::nestsTooDeeply (juce::String::fromUTF8 (static_cast<const char*> (data) + headerBytes,
-                                                                  sizeInBytes - headerBytes)))
+    if (data == nullptr || sizeInBytes <= headerBytes)
+        return;
+
+    // JUCE's parser reads past the end of text that is not valid UTF-8.
+    const auto* text = static_cast<const char*> (data) + headerBytes;
+
+    if (! juce::CharPointer_UTF8::isValidString (text, sizeInBytes - headerBytes))
+        return;
+
+    const auto xmlText = juce::String::fromUTF8 (text, sizeInBytes - headerBytes);
+
+    if (StateDocument::nestsTooDeeply (xmlText) || StateDocument::hasInnerProcessingInstruction (xmlText))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     const auto stateType = valueTreeState.state.getType();
 
-    if (xml == nullptr || ! xml->hasTagName (stateType.toString()))
+    if (xml == nullptr || ! xml->hasTagName (stateType.toString()) || StateDocument::hasDuplicateAttributes (*xml))
         return;
 
     // A tag in other letter case is accepted, but the tree keeps its own type so that user
