@@ -1,0 +1,175 @@
+#include "editor/EditorLayout.h"
+
+namespace
+{
+    using Rect = juce::Rectangle<int>;
+
+    constexpr int headerHeight = 48;
+    constexpr int footerHeight = 40;
+    constexpr int margin = 24;
+    constexpr int gapBelowHeader = 8;
+    constexpr int barHeight = 30;
+    constexpr int gapBelowBar = 12;
+    constexpr int barButtonWidth = 72;
+    constexpr int barButtonGap = 6;
+    constexpr int gapBeforeBarButtons = 12;
+    constexpr int stepButtonWidth = 34;
+    constexpr int presetBoxInset = 6;
+
+    constexpr std::array<int, 3> rowHeights { 170, 170, 180 };
+    constexpr int rowGap = 12;
+    constexpr int rightColumnWidth = 160;
+    constexpr int rightColumnGap = 16;
+    constexpr int cellsPerPanel = 5;
+    constexpr int panelInset = 8;
+
+    constexpr int meterSize = 150;
+    constexpr int knobGroupWidth = 90;
+    constexpr int knobGroupHeight = 115;
+    constexpr int captionHeight = 16;
+    constexpr int sliderHeight = 95;
+    constexpr int lowerPanelDrop = 4;
+
+    constexpr int missingLogoWidth = 46;
+
+    struct Cells
+    {
+        std::array<Rect, cellsPerPanel> cells;
+    };
+
+    Cells knobCells (Rect panel)
+    {
+        auto inner = panel.reduced (panelInset, 0);
+        const auto cellWidth = inner.getWidth() / cellsPerPanel;
+        Cells result;
+
+        for (auto& cell : result.cells)
+            cell = inner.removeFromLeft (cellWidth);
+
+        return result;
+    }
+
+    KnobBounds knobInCell (Rect cell, int drop)
+    {
+        const auto group = cell.withSizeKeepingCentre (knobGroupWidth, knobGroupHeight);
+        const auto top = group.getY() + drop;
+        return { { group.getX(), top + 4, knobGroupWidth, captionHeight },
+                 { group.getX(), top + 24, knobGroupWidth, sliderHeight } };
+    }
+
+    void placePresetBar (EditorLayout& layout, Rect bar)
+    {
+        layout.resetButton = bar.removeFromRight (barButtonWidth);
+        bar.removeFromRight (barButtonGap);
+        layout.deleteButton = bar.removeFromRight (barButtonWidth);
+        bar.removeFromRight (barButtonGap);
+        layout.saveButton = bar.removeFromRight (barButtonWidth);
+        bar.removeFromRight (gapBeforeBarButtons);
+        layout.prevButton = bar.removeFromLeft (stepButtonWidth);
+        layout.nextButton = bar.removeFromRight (stepButtonWidth);
+        layout.presetBox = bar.reduced (presetBoxInset, 0);
+    }
+
+    void placePanelOne (EditorLayout& layout, const Cells& panel)
+    {
+        const auto group = panel.cells[0].withSizeKeepingCentre (100, 90);
+        layout.syncButton = { group.getX(), group.getY() + 2, 100, 30 };
+        layout.modeBox = { group.getX(), group.getY() + 42, 100, 30 };
+
+        layout.timeKnob = knobInCell (panel.cells[1], 0);
+        layout.divisionKnob = knobInCell (panel.cells[2], 0);
+        layout.feedbackKnob = knobInCell (panel.cells[3], 0);
+        layout.mixKnob = knobInCell (panel.cells[4], 0);
+    }
+
+    void placePanelTwo (EditorLayout& layout, const Cells& panel)
+    {
+        layout.toneKnob = knobInCell (panel.cells[0], 0);
+        layout.lowCutKnob = knobInCell (panel.cells[1], 0);
+        layout.saturationKnob = knobInCell (panel.cells[2], 0);
+        layout.modDepthKnob = knobInCell (panel.cells[3], 0);
+        layout.modRateKnob = knobInCell (panel.cells[4], 0);
+    }
+
+    void placePanelThree (EditorLayout& layout, const Cells& panel)
+    {
+        // The labels overhang the box by 14 on each side so that "NO SC INPUT" fits.
+        const auto group = panel.cells[0].withSizeKeepingCentre (112, 64);
+        layout.duckSourceLabel = { group.getX() - 14, group.getY() + 8, 140, 14 };
+        layout.duckSourceBox = { group.getX(), group.getY() + 26, 112, 26 };
+        layout.sidechainLabel = { group.getX() - 14, group.getY() + 56, 140, 14 };
+
+        layout.duckAmountKnob = knobInCell (panel.cells[1], lowerPanelDrop);
+        layout.duckAttackKnob = knobInCell (panel.cells[2], lowerPanelDrop);
+        layout.duckReleaseKnob = knobInCell (panel.cells[3], lowerPanelDrop);
+        layout.duckSensKnob = knobInCell (panel.cells[4], lowerPanelDrop);
+    }
+
+    void placeRightColumn (EditorLayout& layout, const std::array<Rect, 3>& cells)
+    {
+        layout.inputMeter = cells[0].withSizeKeepingCentre (meterSize, meterSize);
+        layout.outputMeter = cells[1].withSizeKeepingCentre (meterSize, meterSize);
+
+        auto lower = cells[2];
+        auto output = lower.removeFromTop (110);
+        const auto caption = output.removeFromTop (captionHeight);
+        output.removeFromTop (4);
+        layout.outputKnob = { caption.withSizeKeepingCentre (knobGroupWidth, captionHeight),
+                              output.withSizeKeepingCentre (knobGroupWidth, 88) };
+        layout.duckMeter = lower.withSizeKeepingCentre (140, 46);
+    }
+
+    Rect logoButtonBounds (Rect footer, const juce::Image& bypassLogo)
+    {
+        const auto area = footer.withTrimmedRight (margin).reduced (0, 4);
+        const auto h = area.getHeight();
+        const auto w = bypassLogo.isValid()
+                           ? juce::roundToInt ((float) bypassLogo.getWidth() * (float) h / (float) bypassLogo.getHeight())
+                           : missingLogoWidth;
+        return { area.getRight() - w, area.getY(), w, h };
+    }
+} // namespace
+
+EditorLayout computeEditorLayout (int width, int height, const juce::Image& bypassLogo)
+{
+    EditorLayout layout;
+    Rect area (0, 0, width, height);
+
+    layout.header = area.removeFromTop (headerHeight);
+    layout.footer = area.removeFromBottom (footerHeight);
+    area.removeFromTop (gapBelowHeader);
+    area = area.reduced (margin, 0);
+    placePresetBar (layout, area.removeFromTop (barHeight));
+    area.removeFromTop (gapBelowBar);
+
+    auto rowSource = area;
+    std::array<Rect, 3> rows;
+
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        if (i > 0)
+            rowSource.removeFromTop (rowGap);
+
+        rows[i] = rowSource.removeFromTop (rowHeights[i]);
+    }
+
+    auto panelsArea = area;
+    const auto rightColumn = panelsArea.removeFromRight (rightColumnWidth);
+    panelsArea.removeFromRight (rightColumnGap);
+
+    std::array<Rect, 3> rightCells;
+
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        layout.panels[i] = rows[i].withX (panelsArea.getX()).withWidth (panelsArea.getWidth());
+        rightCells[i] = rows[i].withX (rightColumn.getX()).withWidth (rightColumn.getWidth());
+    }
+
+    placePanelOne (layout, knobCells (layout.panels[0]));
+    placePanelTwo (layout, knobCells (layout.panels[1]));
+    placePanelThree (layout, knobCells (layout.panels[2]));
+    placeRightColumn (layout, rightCells);
+    layout.logoButton = logoButtonBounds (layout.footer, bypassLogo);
+
+    return layout;
+}
