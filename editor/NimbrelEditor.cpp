@@ -195,10 +195,11 @@ void NimbrelEditor::setupKnob (Knob& knob, const juce::String& caption, const ju
 {
     auto& state = processorRef.valueTreeState;
 
+    // Added first, so that the value box is made by this editor's look-and-feel with its colours.
+    addAndMakeVisible (knob.slider);
     knob.slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 16);
     knob.slider.setRotaryParameters (rotaryStartAngle, rotaryEndAngle, true);
-    addAndMakeVisible (knob.slider);
 
     knob.caption.setText (caption, juce::dontSendNotification);
     knob.caption.setJustificationType (juce::Justification::centred);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "TestHome.h"
+
 #include "editor/NimbrelEditor.h"
+#include "processor/NimbrelProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -86,6 +89,53 @@ namespace EditorTestSupport
         image.clear (image.getBounds(), colour);
         return image;
     }
+
+    inline void setParameter (NimbrelProcessor& processor, const char* id, float plainValue)
+    {
+        auto* parameter = processor.valueTreeState.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    inline float rawValue (NimbrelProcessor& processor, const char* id)
+    {
+        return processor.valueTreeState.getRawParameterValue (id)->load();
+    }
+
+    inline juce::Label* valueBox (juce::Slider& slider)
+    {
+        for (auto* child : slider.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label;
+
+        return nullptr;
+    }
+
+    /** The text that a slider's value box shows. */
+    inline juce::String shownText (juce::Slider& slider)
+    {
+        auto* label = valueBox (slider);
+        return label != nullptr ? label->getText() : "(no value box)";
+    }
+
+    /** A processor with its editor open, in a HOME of its own. */
+    struct OpenEditor
+    {
+        explicit OpenEditor (const std::function<void (NimbrelProcessor&)>& beforeOpening = {})
+        {
+            if (beforeOpening)
+                beforeOpening (processor);
+
+            editor.reset (dynamic_cast<NimbrelEditor*> (processor.createEditor()));
+            probe = std::make_unique<NimbrelEditorProbe> (*editor);
+        }
+
+        juce::File presetsFolder() const { return processor.presetManager.getPresetsFolder(); }
+
+        ScopedTemporaryHome home;
+        NimbrelProcessor processor;
+        std::unique_ptr<NimbrelEditor> editor;
+        std::unique_ptr<NimbrelEditorProbe> probe;
+    };
 
     /** Whether two colours agree within tolerance in every channel. */
     inline bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
