@@ -111,7 +111,9 @@ void NimbrelEditor::saveButtonClicked()
     nameEditor.setText (presetManager.userPresetExists (name) ? name : juce::String ("My Preset"), false);
     nameEditor.setVisible (true);
     nameEditor.toFront (true);
-    nameEditor.grabKeyboardFocus();
+
+    if (nameEditor.isShowing())
+        nameEditor.grabKeyboardFocus();
     nameEditor.selectAll();
     saveButton.setButtonText ("OK");
 }
