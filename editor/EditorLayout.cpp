@@ -30,6 +30,26 @@ namespace
     constexpr int sliderHeight = 95;
     constexpr int lowerPanelDrop = 4;
 
+    constexpr int outputKnobSliderHeight = 88;
+    constexpr int outputKnobAreaHeight = 110;
+    constexpr int captionGap = 4;
+
+    // Sync button above the mode box, both as wide as the group.
+    constexpr int syncGroupWidth = 100;
+    constexpr int syncGroupHeight = 90;
+    constexpr int syncControlHeight = 30;
+
+    // Duck-source caption, box and side-chain status, stacked.
+    constexpr int duckGroupWidth = 112;
+    constexpr int duckGroupHeight = 64;
+    constexpr int duckBoxHeight = 26;
+    constexpr int duckLabelHeight = 14;
+    constexpr int duckLabelOverhang = 14; // on each side, so that "NO SC INPUT" fits
+
+    constexpr int duckMeterWidth = 140;
+    constexpr int duckMeterHeight = 46;
+
+    constexpr int logoInsetY = 4;
     constexpr int missingLogoWidth = 46;
 
     struct Cells
@@ -53,8 +73,9 @@ namespace
     {
         const auto group = cell.withSizeKeepingCentre (knobGroupWidth, knobGroupHeight);
         const auto top = group.getY() + drop;
-        return { { group.getX(), top + 4, knobGroupWidth, captionHeight },
-                 { group.getX(), top + 24, knobGroupWidth, sliderHeight } };
+        const auto captionTop = top + captionGap;
+        return { { group.getX(), captionTop, knobGroupWidth, captionHeight },
+                 { group.getX(), captionTop + captionHeight + captionGap, knobGroupWidth, sliderHeight } };
     }
 
     void placePresetBar (EditorLayout& layout, Rect bar)
@@ -72,9 +93,9 @@ namespace
 
     void placePanelOne (EditorLayout& layout, const Cells& panel)
     {
-        const auto group = panel.cells[0].withSizeKeepingCentre (100, 90);
-        layout.syncButton = { group.getX(), group.getY() + 2, 100, 30 };
-        layout.modeBox = { group.getX(), group.getY() + 42, 100, 30 };
+        const auto group = panel.cells[0].withSizeKeepingCentre (syncGroupWidth, syncGroupHeight);
+        layout.syncButton = { group.getX(), group.getY() + 2, syncGroupWidth, syncControlHeight };
+        layout.modeBox = { group.getX(), group.getY() + 42, syncGroupWidth, syncControlHeight };
 
         layout.timeKnob = knobInCell (panel.cells[1], 0);
         layout.divisionKnob = knobInCell (panel.cells[2], 0);
@@ -93,11 +114,12 @@ namespace
 
     void placePanelThree (EditorLayout& layout, const Cells& panel)
     {
-        // The labels overhang the box by 14 on each side so that "NO SC INPUT" fits.
-        const auto group = panel.cells[0].withSizeKeepingCentre (112, 64);
-        layout.duckSourceLabel = { group.getX() - 14, group.getY() + 8, 140, 14 };
-        layout.duckSourceBox = { group.getX(), group.getY() + 26, 112, 26 };
-        layout.sidechainLabel = { group.getX() - 14, group.getY() + 56, 140, 14 };
+        const auto group = panel.cells[0].withSizeKeepingCentre (duckGroupWidth, duckGroupHeight);
+        const auto labelX = group.getX() - duckLabelOverhang;
+        const auto labelWidth = duckGroupWidth + 2 * duckLabelOverhang;
+        layout.duckSourceLabel = { labelX, group.getY() + 8, labelWidth, duckLabelHeight };
+        layout.duckSourceBox = { group.getX(), group.getY() + 26, duckGroupWidth, duckBoxHeight };
+        layout.sidechainLabel = { labelX, group.getY() + 56, labelWidth, duckLabelHeight };
 
         layout.duckAmountKnob = knobInCell (panel.cells[1], lowerPanelDrop);
         layout.duckAttackKnob = knobInCell (panel.cells[2], lowerPanelDrop);
@@ -111,17 +133,17 @@ namespace
         layout.outputMeter = cells[1].withSizeKeepingCentre (meterSize, meterSize);
 
         auto lower = cells[2];
-        auto output = lower.removeFromTop (110);
+        auto output = lower.removeFromTop (outputKnobAreaHeight);
         const auto caption = output.removeFromTop (captionHeight);
-        output.removeFromTop (4);
+        output.removeFromTop (captionGap);
         layout.outputKnob = { caption.withSizeKeepingCentre (knobGroupWidth, captionHeight),
-                              output.withSizeKeepingCentre (knobGroupWidth, 88) };
-        layout.duckMeter = lower.withSizeKeepingCentre (140, 46);
+                              output.withSizeKeepingCentre (knobGroupWidth, outputKnobSliderHeight) };
+        layout.duckMeter = lower.withSizeKeepingCentre (duckMeterWidth, duckMeterHeight);
     }
 
     Rect logoButtonBounds (Rect footer, const juce::Image& bypassLogo)
     {
-        const auto area = footer.withTrimmedRight (margin).reduced (0, 4);
+        const auto area = footer.withTrimmedRight (margin).reduced (0, logoInsetY);
         const auto h = area.getHeight();
         const auto w = bypassLogo.isValid()
                            ? juce::roundToInt ((float) bypassLogo.getWidth() * (float) h / (float) bypassLogo.getHeight())

@@ -45,6 +45,9 @@ namespace Kes
             return table;
         }
 
+        // Room around the knob for the value arc's glow.
+        constexpr float knobMargin = 4.0f;
+
         // Shadow and arcs scale with the knob; the frame itself sits inside by this much.
         constexpr float knobInset = 0.07f;
         constexpr float shadowGrowth = 0.05f;
@@ -120,8 +123,9 @@ namespace Kes
                                         float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                                         juce::Slider&)
     {
-        const juce::Rectangle<float> area ((float) x + 4.0f, (float) y + 4.0f,
-                                           (float) juce::jmax (width - 8, 0), (float) juce::jmax (height - 8, 0));
+        const juce::Rectangle<float> area ((float) x + knobMargin, (float) y + knobMargin,
+                                           juce::jmax ((float) width - 2.0f * knobMargin, 0.0f),
+                                           juce::jmax ((float) height - 2.0f * knobMargin, 0.0f));
         const auto size = juce::jmin (area.getWidth(), area.getHeight());
         const auto side = juce::jmax (size - 2.0f * knobInset * size, 0.0f);
         const auto centre = area.getCentre();
@@ -159,6 +163,7 @@ namespace Kes
         g.setColour (box.hasKeyboardFocus (false) ? kAccent : box.findColour (juce::ComboBox::outlineColourId));
         g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), rounding, 1.0f);
 
+        // An 8 x 5 arrow pointing down, 12 from the right edge.
         juce::Path arrow;
         arrow.addTriangle (w - 20.0f, h / 2.0f - 2.0f, w - 12.0f, h / 2.0f - 2.0f, w - 16.0f, h / 2.0f + 3.0f);
         g.setColour (kAccent);
