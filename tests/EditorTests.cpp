@@ -334,7 +334,7 @@ TEST (Editor, OpensTwiceInARow)
     }
 }
 
-TEST (Editor, ClosesWhileTheTimerRunsAndLeavesTheProcessorUsable)
+TEST (Editor, ClosesCleanlyAndLeavesTheProcessorUsable)
 {
     ScopedTemporaryHome home;
     NimbrelProcessor processor;
