@@ -1,17 +1,13 @@
 #include "presets/PresetManager.h"
 
 #include "presets/FactoryPresets.h"
+#include "presets/StateDocument.h"
 #include "processor/Parameters.h"
-
-#include <cmath>
 
 namespace
 {
     const juce::Identifier presetNameProperty { "presetName" };
     const juce::Identifier isUserPresetProperty { "isUserPreset" };
-    const juce::Identifier parameterType { "PARAM" };
-    const juce::Identifier idProperty { "id" };
-    const juce::Identifier valueProperty { "value" };
 
     constexpr const char* presetExtension = ".kpset";
     constexpr const char* defaultPresetName = "Init";
@@ -66,6 +62,10 @@ namespace
 
     bool writeTextReplacing (const juce::File& target, const juce::String& text)
     {
+        // A folder in the way is never replaced: Wine's ReplaceFile takes its contents with it.
+        if (target.isDirectory())
+            return false;
+
         // The temporary name does not end in the preset extension, so a write cut short by a
         // crash never shows up as a preset.
         const juce::TemporaryFile temporary (target, target.getParentDirectory()
@@ -91,25 +91,6 @@ namespace
             && temporary.overwriteTargetFileWithTemporary();
     }
 } // namespace
-
-void sanitiseParameters (juce::ValueTree& state)
-{
-    for (const auto& spec : parameterTable)
-    {
-        auto child = state.getChildWithProperty (idProperty, spec.id);
-
-        if (! child.isValid())
-        {
-            child = juce::ValueTree (parameterType);
-            child.setProperty (idProperty, spec.id, nullptr);
-            state.appendChild (child, nullptr);
-        }
-
-        // A "nan" would pass the range limits untouched and reach the audio as NaN.
-        if (! child.hasProperty (valueProperty) || ! std::isfinite ((double) child.getProperty (valueProperty)))
-            child.setProperty (valueProperty, spec.defaultValue, nullptr);
-    }
-}
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
     : valueTreeState (&state)
@@ -207,7 +188,7 @@ juce::File PresetManager::getPresetFile (const juce::String& name) const
     if (fileName.isEmpty() || presetsFolder == juce::File())
         return {};
 
-    // Joined by hand: getChildFile would read a leading '~' as the home folder.
+    // Joined by hand: getChildFile would take a name starting with '~' for a home folder.
     const juce::File file (presetsFolder.getFullPathName() + juce::File::getSeparatorString() + fileName + presetExtension);
 
     if (file.getParentDirectory() != presetsFolder)
@@ -250,7 +231,7 @@ bool PresetManager::loadUserPreset (const juce::String& name)
     const auto* bypassValue = valueTreeState->getRawParameterValue (ParamID::bypass);
     const auto wasBypassed = bypassValue != nullptr && bypassValue->load() >= 0.5f;
 
-    sanitiseParameters (tree);
+    StateDocument::sanitiseParameters (tree);
     valueTreeState->replaceState (tree);
 
     if (bypass != nullptr)
@@ -293,6 +274,10 @@ juce::ValueTree PresetManager::parsePreset (const void* data, size_t numBytes, c
 
     // Parsed from text with no input source, so the document cannot pull in other files.
     const auto text = juce::String::createStringFromData (data, (int) numBytes);
+
+    if (StateDocument::nestsTooDeeply (text))
+        return {};
+
     const auto xml = juce::XmlDocument::parse (text);
 
     if (xml == nullptr)

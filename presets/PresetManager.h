@@ -4,11 +4,6 @@
 
 #include <functional>
 
-/** Gives every parameter whose "PARAM" child in a state tree is missing, or holds no finite
-    "value", its default, so that a restored state or preset never leaves a parameter at whatever
-    value it had before nor hands the audio a NaN. */
-void sanitiseParameters (juce::ValueTree& state);
-
 /** Keeps the current preset in the state tree, applies factory presets and owns the user preset files. */
 class PresetManager
 {
@@ -59,6 +54,7 @@ private:
     juce::File presetsFolder;
 
 public:
+    /** Called whenever a preset is made current, with the name and kind now in the state. */
     std::function<void (const juce::String& name, bool isUser)> onPresetChanged;
 
 private:

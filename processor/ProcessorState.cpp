@@ -1,6 +1,7 @@
 #include "processor/NimbrelProcessor.h"
 
 #include "presets/FactoryPresets.h"
+#include "presets/StateDocument.h"
 
 namespace
 {
@@ -61,6 +62,13 @@ void NimbrelProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void NimbrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    constexpr int headerBytes = 8;
+
+    if (data == nullptr || sizeInBytes <= headerBytes
+        || StateDocument::nestsTooDeeply (juce::String::fromUTF8 (static_cast<const char*> (data) + headerBytes,
+                                                                  sizeInBytes - headerBytes)))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     const auto stateType = valueTreeState.state.getType();
 
@@ -71,6 +79,6 @@ void NimbrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     // presets, whose type must match exactly, still load afterwards.
     juce::ValueTree restored (stateType);
     restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
-    sanitiseParameters (restored);
+    StateDocument::sanitiseParameters (restored);
     valueTreeState.replaceState (restored);
 }

@@ -1,3 +1,4 @@
+#include "SmallStack.h"
 #include "processor/NimbrelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -80,8 +81,11 @@ namespace
     {
         juce::MemoryBlock block;
 
-        for (auto v : values)
-            block.append (&v, 1);
+        for (const auto v : values)
+        {
+            const auto byte = (juce::uint8) v;
+            block.append (&byte, 1);
+        }
 
         return block;
     }
@@ -322,4 +326,30 @@ TEST (State, BlockWithoutPresetNameReadsInit)
 
     EXPECT_EQ (processor.presetManager.getCurrentPresetName(), "Init");
     EXPECT_EQ (processor.getCurrentProgram(), 2);
+}
+
+TEST (State, DeeplyNestedBlockIsIgnoredWithoutExhaustingTheStack)
+{
+    const Reference reference;
+    const auto depth = 100000;
+    const auto nested = reference.text.replace ("</PARAMS>", juce::String::repeatedString ("<a>", depth)
+                                                                + juce::String::repeatedString ("</a>", depth) + "</PARAMS>");
+    NimbrelProcessor processor;
+    processor.setCurrentProgram (7);
+    processor.getParameters()[0]->setValueNotifyingHost (1.0f);
+
+    runOnSmallStack ([&] { restore (processor, rawBlock (nested)); });
+
+    EXPECT_EQ (save (processor), reference.block);
+}
+
+TEST (State, ModestNestingOfUnknownContentIsKept)
+{
+    const Reference reference;
+    NimbrelProcessor processor;
+
+    restore (processor, blockOf (reference.text.replace ("</PARAMS>", "<a><b><c><d/></c></b></a></PARAMS>")));
+
+    EXPECT_TRUE (textOf (save (processor)).contains ("<a><b><c><d/></c></b></a>"));
+    EXPECT_EQ (rawValues (processor), reference.values);
 }

@@ -7,7 +7,9 @@
 #include <string>
 
 /** Points HOME at a fresh temporary folder for as long as it lives, so the presets folder that
-    every processor creates lands there and never in the real user's folder. */
+    every processor creates lands there and never in the real user's folder. On Windows the
+    application-data folder follows the shell rather than HOME; the tests run there in a scratch
+    Wine prefix. */
 class ScopedTemporaryHome
 {
 public:
@@ -19,28 +21,31 @@ public:
             previousHome = home;
 
         folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setHome (folder.getFullPathName().toStdString());
     }
 
     ~ScopedTemporaryHome()
     {
-        if (previousHome.has_value())
-            ::setenv ("HOME", previousHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-
+        setHome (previousHome);
         folder.deleteRecursively();
     }
 
     const juce::File& getFolder() const noexcept { return folder; }
 
-    /** The presets folder of a processor built while this HOME is set. */
-    juce::File presetsFolder() const
+private:
+    static void setHome (const std::optional<std::string>& value)
     {
-        return folder.getChildFile (".config/Kestrune/Nimbrel/Presets");
+       #if JUCE_WINDOWS
+        // An empty value removes the variable.
+        _putenv_s ("HOME", value.value_or ("").c_str());
+       #else
+        if (value.has_value())
+            ::setenv ("HOME", value->c_str(), 1);
+        else
+            ::unsetenv ("HOME");
+       #endif
     }
 
-private:
     juce::File folder;
     std::optional<std::string> previousHome;
 

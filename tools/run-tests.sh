@@ -9,3 +9,6 @@ cmake -S "$NIMBREL_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNIMBREL_BUILD_
 cmake --build "$build" -j "$NIMBREL_JOBS"
 
 (cd "$build" && xvfb-run -a ctest --output-on-failure -j "$NIMBREL_JOBS")
+
+# The same tests against the Windows bundle, under Wine.
+bash "$NIMBREL_ROOT/tools/build-windows.sh" --test

@@ -15,11 +15,29 @@ namespace
         return juce::File (juce::SystemStats::getEnvironmentVariable ("NIMBREL_VST3", {}));
     }
 
+    // JUCE's Windows VST3 host takes the module inside the bundle; elsewhere it takes the bundle.
+    juce::File modulePath()
+    {
+       #if JUCE_WINDOWS
+        return bundlePath().getChildFile ("Contents/x86_64-win").getChildFile (bundlePath().getFileName());
+       #else
+        return bundlePath();
+       #endif
+    }
+
+    juce::File userPresetsFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+            .getChildFile ("Kestrune")
+            .getChildFile ("Nimbrel")
+            .getChildFile ("Presets");
+    }
+
     std::unique_ptr<juce::PluginDescription> describePlugin()
     {
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundlePath().getFullPathName());
+        format.findAllTypesForFile (found, modulePath().getFullPathName());
 
         if (found.size() != 1)
             return nullptr;
@@ -37,6 +55,51 @@ namespace
         juce::VST3PluginFormat format;
         juce::String error;
         return format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
+    }
+
+    const std::vector<const char*> factoryProgramNames {
+        "Init (Dotted 1/8)", "Solvane Lead Dotted", "Lead Triplet", "Lead Wide Ping", "Lead Cross Wide",
+        "Lead M/S Ethereal", "Pluck Dotted 1/16", "Pluck Tight", "Pluck Cross Rhythmic", "Pad Wide",
+        "Pad Long Stereo", "Pad Cross Ambient", "Pad M/S Wide", "Throw Last Note", "Throw Ducking",
+        "Throw Cross Build", "Dub Wide", "Slapback", "Cross Stereo Width", "M/S Side Only", "Kick SC Lead",
+        "Kick SC Pad", "Kick SC Cross", "Kick SC M/S",
+    };
+
+    constexpr int numPluginParameters = 18;
+
+    void processNoise (juce::AudioPluginInstance& plugin)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::Random random (3);
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+    }
+
+    juce::String parameterText (juce::AudioPluginInstance& plugin, int index)
+    {
+        auto* parameter = plugin.getParameters()[index];
+        return parameter->getText (parameter->getValue(), 64);
+    }
+
+    // The plug-in's own state inside what the host stores: the component state holds it, followed
+    // by the client's private trailer.
+    std::unique_ptr<juce::XmlElement> pluginStateOf (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock hostState;
+        plugin.getStateInformation (hostState);
+        const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+        if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
+            return nullptr;
+
+        juce::MemoryBlock component;
+        component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
+        return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
     }
 
     juce::AudioProcessor::BusesLayout mainLayout (const juce::AudioChannelSet& input,
@@ -63,6 +126,23 @@ TEST (Host, FindsThePluginWithItsIdentity)
     EXPECT_EQ (description->category, "Fx");
     EXPECT_FALSE (description->isInstrument);
     EXPECT_EQ (description->pluginFormatName, "VST3");
+}
+
+// Switched on once the processor's preset manager creates the folder. The test's home or Wine
+// prefix is new for each run, so the folder can only come from the plug-in.
+TEST (Host, DISABLED_CreatesTheUserPresetsFolder)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto presets = userPresetsFolder();
+    EXPECT_TRUE (presets.isDirectory()) << presets.getFullPathName();
+
+   #if JUCE_WINDOWS
+    const auto appData = presets.getParentDirectory().getParentDirectory().getParentDirectory();
+    EXPECT_EQ (appData.getFileName(), "Roaming") << presets.getFullPathName();
+    EXPECT_EQ (appData.getParentDirectory().getFileName(), "AppData") << presets.getFullPathName();
+   #endif
 }
 
 TEST (Host, HasNoMidi)
@@ -158,6 +238,97 @@ TEST (Host, ProcessesABlock)
 
     plugin->releaseResources();
 }
+
+TEST (Host, ListsTheFactoryProgramsByName)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    ASSERT_EQ (plugin->getNumPrograms(), (int) factoryProgramNames.size());
+
+    for (size_t i = 0; i < factoryProgramNames.size(); ++i)
+        EXPECT_EQ (plugin->getProgramName ((int) i), factoryProgramNames[i]) << i;
+
+    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+}
+
+TEST (Host, SwitchesProgramsWhileAudioRuns)
+{
+    struct Row
+    {
+        int program;
+        std::vector<std::pair<const char*, double>> values; // parameter ID, plain value
+    };
+
+    const std::vector<Row> rows {
+        { 13, { { "sync", 0 }, { "feedback", 70 }, { "mix", 41 }, { "duckSource", 0 } } },
+        { 20, { { "sync", 1 }, { "ducking", 0.85 }, { "duckSource", 1 }, { "duckAttack", 3 }, { "duckRelease", 180 } } },
+        { 0, { { "sync", 1 }, { "feedback", 35 }, { "mix", 21 }, { "duckSource", 0 } } },
+    };
+
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    processNoise (*plugin);
+
+    for (const auto& row : rows)
+    {
+        plugin->setCurrentProgram (row.program);
+        processNoise (*plugin);
+
+        EXPECT_EQ (plugin->getCurrentProgram(), row.program);
+
+        const auto state = pluginStateOf (*plugin);
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (state->getStringAttribute ("presetName"), factoryProgramNames[(size_t) row.program]);
+
+        for (const auto& [id, value] : row.values)
+        {
+            const auto* child = state->getChildByAttribute ("id", id);
+            ASSERT_NE (child, nullptr) << id;
+            EXPECT_NEAR (child->getDoubleAttribute ("value"), value, 1.0e-6) << "program " << row.program << ", " << id;
+        }
+    }
+
+    plugin->releaseResources();
+}
+
+TEST (Host, StateRestoresIntoAFreshInstance)
+{
+    const auto source = loadPlugin();
+    ASSERT_NE (source, nullptr);
+    source->prepareToPlay (sampleRate, blockSize);
+    source->setCurrentProgram (16);
+    processNoise (*source);
+    source->getParameters()[5]->setValueNotifyingHost (0.9f);
+    source->getParameters()[0]->setValueNotifyingHost (1.0f);
+    processNoise (*source);
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+    const auto saved = pluginStateOf (*source);
+    ASSERT_NE (saved, nullptr);
+    ASSERT_EQ (saved->getNumChildElements(), numPluginParameters);
+
+    const auto target = loadPlugin();
+    ASSERT_NE (target, nullptr);
+    target->prepareToPlay (sampleRate, blockSize);
+    ASSERT_NE (pluginStateOf (*target)->toString(), saved->toString());
+
+    target->setStateInformation (state.getData(), (int) state.getSize());
+    processNoise (*target);
+
+    const auto restored = pluginStateOf (*target);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->toString(), saved->toString()) << "the same 18 values and preset";
+    EXPECT_EQ (restored->getStringAttribute ("presetName"), "Dub Wide");
+    EXPECT_EQ (restored->getStringAttribute ("isUserPreset"), "0");
+
+    // What the host shows follows the restored values.
+    EXPECT_EQ (parameterText (*target, 0), "On");
+    EXPECT_EQ (parameterText (*target, 2), "1/4D");
+    EXPECT_EQ (parameterText (*target, 5), "85.5");
+    EXPECT_EQ (parameterText (*target, 12), "50.0");
 
 namespace
 {

@@ -1,0 +1,95 @@
+#include "presets/StateDocument.h"
+
+#include "processor/Parameters.h"
+
+#include <cmath>
+
+namespace
+{
+    const juce::Identifier parameterType { "PARAM" };
+    const juce::Identifier idProperty { "id" };
+    const juce::Identifier valueProperty { "value" };
+
+    using Reader = juce::String::CharPointerType;
+
+    void skipPast (Reader& p, const char* terminator)
+    {
+        const auto found = p.indexOf (juce::CharPointer_ASCII (terminator));
+        p += found < 0 ? (int) p.length() : found + (int) std::strlen (terminator);
+    }
+
+    // Reads a start tag up to its closing '>', minding quoted attribute values; tells whether
+    // the tag closes itself.
+    bool readStartTag (Reader& p)
+    {
+        juce::juce_wchar quote = 0;
+        juce::juce_wchar previous = 0;
+
+        while (! p.isEmpty())
+        {
+            const auto c = p.getAndAdvance();
+
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                return previous == '/';
+            }
+
+            previous = c;
+        }
+
+        return false;
+    }
+} // namespace
+
+namespace StateDocument
+{
+    bool nestsTooDeeply (const juce::String& xmlText)
+    {
+        int depth = 0;
+
+        for (auto p = xmlText.getCharPointer(); ! p.isEmpty();)
+        {
+            if (p.getAndAdvance() != '<')
+                continue;
+
+            if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
+                skipPast (p, "-->");
+            else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
+                skipPast (p, "]]>");
+            else if (*p == '/')
+                --depth;
+            else if (*p != '?' && *p != '!' && ! readStartTag (p) && ++depth > maxNesting)
+                return true;
+        }
+
+        return false;
+    }
+
+    void sanitiseParameters (juce::ValueTree& state)
+    {
+        for (const auto& spec : parameterTable)
+        {
+            auto child = state.getChildWithProperty (idProperty, spec.id);
+
+            if (! child.isValid())
+            {
+                child = juce::ValueTree (parameterType);
+                child.setProperty (idProperty, spec.id, nullptr);
+                state.appendChild (child, nullptr);
+            }
+
+            // A "nan" would pass the range limits untouched and reach the audio as NaN.
+            if (! child.hasProperty (valueProperty) || ! std::isfinite ((double) child.getProperty (valueProperty)))
+                child.setProperty (valueProperty, spec.defaultValue, nullptr);
+        }
+    }
+} // namespace StateDocument
