@@ -128,7 +128,7 @@ namespace Artwork
             const auto glint = 0.8f * Light::specular (n, 260.0f) + 0.06f * Light::specular (n, 10.0f);
 
             const Vec3 plastic { 0.036f, 0.037f, 0.042f };
-            auto colour = plastic * (0.45f + 1.1f * diffuse) + Vec3 { 0.11f, 0.11f, 0.12f } * (Light::environment (n) - 0.28f);
+            auto colour = plastic * (0.45f + 1.1f * diffuse) + Vec3 { 0.08f, 0.08f, 0.088f } * (Light::environment (n) - 0.28f);
             colour = colour * (1.0f - 0.35f * (1.0f - smoothStep (recessRadius - 4.0f, recessRadius, p.radius)));
             colour = colour + Vec3 { 1.0f, 1.0f, 1.0f } * (glint + spunSheen (x, y, p.radius) + glintDots (x, y, lobeAt (p.angle)));
 

@@ -218,7 +218,7 @@ namespace Artwork
         {
             const auto mid = capTop + capHeight * 0.5f;
             const auto left = x + stroke - 1.0f;
-            return polylineStroke ({ { left, mid - 15.0f }, { x + w - 2.0f, mid }, { left, mid + 15.0f } }, stroke * 0.85f, 0.0f, false);
+            return polylineStroke ({ { left, mid - 12.0f }, { x + w - 4.0f, mid }, { left, mid + 12.0f } }, stroke * 0.75f, 0.0f, false);
         }
 
         float wordmarkWidth()
@@ -250,14 +250,14 @@ namespace Artwork
         juce::Path stemPath()
         {
             return taperedCurve ({ 114.0f, 6.0f }, { 92.0f, 125.5f }, { 114.0f, 245.0f },
-                                 [] (float t) { return 27.0f * (0.45f + 0.55f * std::sin (juce::MathConstants<float>::pi * t)); });
+                                 [] (float t) { return 34.0f * (0.4f + 0.6f * std::sin (juce::MathConstants<float>::pi * t)); });
         }
 
         juce::Path armPath (bool upper)
         {
             const auto sign = upper ? -1.0f : 1.0f;
             return taperedCurve ({ 104.0f, 125.5f + sign * 6.0f }, { 197.0f, 125.5f + sign * 12.0f }, { 298.0f, 125.5f + sign * 118.0f },
-                                 [] (float t) { return 24.0f - 17.0f * t; });
+                                 [] (float t) { return 30.0f - 21.0f * t; });
         }
 
         // A small four-pointed star inside the ring, between the blades.
@@ -320,7 +320,7 @@ namespace Artwork
                     const Vec3 n { radial.x * tilt, radial.y * tilt, std::sqrt (1.0f - tilt * tilt) };
                     const auto along = std::atan2 (offset.y, offset.x) * middle;
                     const auto grain = brushedGrain (along, (int) (radius * 1.5f), 0x20604u);
-                    canvas.blend (x, y, { shadeMetal (n, silver, grain), coverage });
+                    canvas.blend (x, y, { shadeMetal (n, silver * 1.35f, grain), coverage });
                 }
             }
 
@@ -384,9 +384,9 @@ namespace Artwork
         const auto over = overRingPart (letters, true);
         const auto under = overRingPart (letters, false);
 
-        auto goldTint = [] (int, int y) { return gold * (1.3f - 0.45f * (float) y / (float) emblemHeight); };
+        auto goldTint = [] (int, int y) { return gold * (1.7f - 0.6f * (float) y / (float) emblemHeight); };
 
-        canvas.blend (shadowOf (maximum (maximum (ring, letters), spark), 4, 3, 4, 0.6f));
+        canvas.blend (shadowOf (maximum (maximum (ring, letters), spark), 4, 3, 4, 0.4f));
         canvas.blend (shadeLayer (under, letterHeight, 8.0f, goldTint, 0.3f, 0x20601u));
         canvas.blend (shadowOf (ring, 2, 2, 3, 0.6f, &under));
         canvas.blend (shadeRing (ring));
