@@ -103,6 +103,8 @@ namespace
         Artwork::writePng (zoomed (mock, { 440, 125, 90, 85 }), folder.getChildFile ("zoom_knob.png"));
         Artwork::writePng (zoomed (mock, { 800, 615, 70, 45 }), folder.getChildFile ("zoom_emblem.png"));
         Artwork::writePng (zoomed (frameOf (images[2], 127), { 110, 40, 110, 140 }), folder.getChildFile ("zoom_needle.png"));
+        Artwork::writePng (frameOf (images[2], 64).rescaled (440, 440), folder.getChildFile ("meter_large.png"));
+        Artwork::writePng (frameOf (images[1], 80).rescaled (450, 450), folder.getChildFile ("knob_large.png"));
         Artwork::writePng (contactSheet (images[1], 61), folder.getChildFile ("knob_sheet.png"));
         Artwork::writePng (contactSheet (images[2], 130), folder.getChildFile ("vu_sheet.png"));
         Artwork::writePng (mock, folder.getChildFile ("editor_mock.png"));

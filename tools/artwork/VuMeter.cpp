@@ -12,10 +12,10 @@ namespace Artwork
         static constexpr float bezelInner = 95.0f;
         static constexpr float trimWidth = 1.6f;
         static constexpr juce::Point<float> pivot { centre, 170.0f };
-        static constexpr float scaleRadius = 100.0f;
-        static constexpr float percentRadius = 80.0f;
-        static constexpr float halfSweepDegrees = 44.0f;
-        static constexpr float needleLength = 104.0f;
+        static constexpr float scaleRadius = 104.0f;
+        static constexpr float percentRadius = 83.0f;
+        static constexpr float halfSweepDegrees = 43.0f;
+        static constexpr float needleLength = 108.0f;
         static constexpr float hubRadius = 13.0f;
 
         // Full scale is +3 VU; the reading is proportional to the signal's amplitude, as on
@@ -94,7 +94,7 @@ namespace Artwork
                 const auto position = positionOfVu (mark.vu);
                 const auto colour = mark.vu > 0.0f ? red : ink;
                 drawTick (g, position, scaleRadius - 1.0f, scaleRadius + 8.0f, 1.6f, colour);
-                drawRadialText (g, mark.text, scaleRadius + 15.0f, angleOf (position), 11.0f, colour);
+                drawRadialText (g, mark.text, scaleRadius + 14.0f, angleOf (position), 11.0f, colour);
             }
 
             for (const auto vu : { -15.0f, -8.5f, -6.0f, -4.0f, -2.5f, -1.5f, -0.5f, 0.5f, 1.5f, 2.5f })
