@@ -13,8 +13,8 @@ namespace Artwork
 
         using Point = juce::Point<float>;
 
-        // A stroke along a polyline, with its corners rounded when cornerRadius > 0.
-        juce::Path polylineStroke (std::initializer_list<Point> points, float thickness, float cornerRadius, bool squareEnds)
+        // A stroke along a polyline with flat ends, its corners rounded when cornerRadius > 0.
+        juce::Path polylineStroke (std::initializer_list<Point> points, float thickness, float cornerRadius)
         {
             juce::Path line;
             auto first = true;
@@ -33,8 +33,7 @@ namespace Artwork
                 line = line.createPathWithRoundedCorners (cornerRadius);
 
             juce::Path outline;
-            juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, squareEnds ? juce::PathStrokeType::square : juce::PathStrokeType::butt)
-                .createStrokedPath (outline, line);
+            juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (outline, line);
             return outline;
         }
 
@@ -68,11 +67,6 @@ namespace Artwork
 
             blade.closeSubPath();
             return blade;
-        }
-
-        Plane maskOf (const juce::Path& path, int width, int height, juce::Rectangle<float> clip)
-        {
-            return renderMask (path, width, height, clip);
         }
 
         Plane maximum (const Plane& a, const Plane& b)
@@ -172,38 +166,38 @@ namespace Artwork
             switch (glyph)
             {
                 case 'K':
-                    path.addPath (polylineStroke ({ { l, -8.0f }, { l, over } }, stroke, 0.0f, false));
-                    path.addPath (polylineStroke ({ { l + 2.0f, mid + 3.0f }, { w + 6.0f, -10.0f } }, stroke * 1.05f, 0.0f, false));
-                    path.addPath (polylineStroke ({ { l + stroke * 1.1f, mid - 4.0f }, { w + 6.0f, over + 2.0f } }, stroke * 1.05f, 0.0f, false));
+                    path.addPath (polylineStroke ({ { l, -8.0f }, { l, over } }, stroke, 0.0f));
+                    path.addPath (polylineStroke ({ { l + 2.0f, mid + 3.0f }, { w + 6.0f, -10.0f } }, stroke * 1.05f, 0.0f));
+                    path.addPath (polylineStroke ({ { l + stroke * 1.1f, mid - 4.0f }, { w + 6.0f, over + 2.0f } }, stroke * 1.05f, 0.0f));
                     break;
 
                 case 'E':
-                    path.addPath (polylineStroke ({ { w, top }, { l, top }, { l, bottom }, { w, bottom } }, stroke, corner * 0.5f, false));
+                    path.addPath (polylineStroke ({ { w, top }, { l, top }, { l, bottom }, { w, bottom } }, stroke, corner * 0.5f));
 
                     if (! chevronArm)
-                        path.addPath (polylineStroke ({ { l, mid }, { w - 6.0f, mid } }, stroke, 0.0f, false));
+                        path.addPath (polylineStroke ({ { l, mid }, { w - 6.0f, mid } }, stroke, 0.0f));
                     break;
 
                 case 'S':
-                    path.addPath (polylineStroke ({ { w, top }, { l, top }, { l, mid }, { r, mid }, { r, bottom }, { 0.0f, bottom } }, stroke, corner, false));
+                    path.addPath (polylineStroke ({ { w, top }, { l, top }, { l, mid }, { r, mid }, { r, bottom }, { 0.0f, bottom } }, stroke, corner));
                     break;
 
                 case 'T':
-                    path.addPath (polylineStroke ({ { 0.0f, top }, { w, top } }, stroke, 0.0f, false));
-                    path.addPath (polylineStroke ({ { w * 0.5f, top }, { w * 0.5f, over } }, stroke, 0.0f, false));
+                    path.addPath (polylineStroke ({ { 0.0f, top }, { w, top } }, stroke, 0.0f));
+                    path.addPath (polylineStroke ({ { w * 0.5f, top }, { w * 0.5f, over } }, stroke, 0.0f));
                     break;
 
                 case 'R':
-                    path.addPath (polylineStroke ({ { l, over }, { l, top }, { r, top }, { r, mid }, { l, mid } }, stroke, corner, false));
-                    path.addPath (polylineStroke ({ { w * 0.42f, mid }, { w + 4.0f, over + 6.0f } }, stroke * 1.05f, 0.0f, false));
+                    path.addPath (polylineStroke ({ { l, over }, { l, top }, { r, top }, { r, mid }, { l, mid } }, stroke, corner));
+                    path.addPath (polylineStroke ({ { w * 0.42f, mid }, { w + 4.0f, over + 6.0f } }, stroke * 1.05f, 0.0f));
                     break;
 
                 case 'U':
-                    path.addPath (polylineStroke ({ { l, -8.0f }, { l, bottom }, { r, bottom }, { r, -8.0f } }, stroke, corner, false));
+                    path.addPath (polylineStroke ({ { l, -8.0f }, { l, bottom }, { r, bottom }, { r, -8.0f } }, stroke, corner));
                     break;
 
                 case 'N':
-                    path.addPath (polylineStroke ({ { l, over }, { l, top - 4.0f }, { r, bottom + 4.0f }, { r, -8.0f } }, stroke, 0.0f, false));
+                    path.addPath (polylineStroke ({ { l, over }, { l, top - 4.0f }, { r, bottom + 4.0f }, { r, -8.0f } }, stroke, 0.0f));
                     break;
 
                 default:
@@ -218,7 +212,7 @@ namespace Artwork
         {
             const auto mid = capTop + capHeight * 0.5f;
             const auto left = x + stroke - 1.0f;
-            return polylineStroke ({ { left, mid - 12.0f }, { x + w - 4.0f, mid }, { left, mid + 12.0f } }, stroke * 0.75f, 0.0f, false);
+            return polylineStroke ({ { left, mid - 12.0f }, { x + w - 4.0f, mid }, { left, mid + 12.0f } }, stroke * 0.75f, 0.0f);
         }
 
         float wordmarkWidth()
@@ -343,7 +337,7 @@ namespace Artwork
             const auto box = juce::Rectangle<float> (x, capTop, letter.width, capHeight);
             auto placed = letterPath (letter.glyph, letter.width, isChevronE);
             placed.applyTransform (juce::AffineTransform::translation (x, capTop));
-            const auto letterMask = maskOf (placed, headerWidth, headerHeight, box);
+            const auto letterMask = renderMask (placed, headerWidth, headerHeight, box);
 
             if (isLast)
                 goldMask = maximum (goldMask, letterMask);
@@ -352,7 +346,7 @@ namespace Artwork
 
             if (isChevronE)
             {
-                goldMask = maximum (goldMask, maskOf (chevron (x, letter.width), headerWidth, headerHeight, box));
+                goldMask = maximum (goldMask, renderMask (chevron (x, letter.width), headerWidth, headerHeight, box));
                 firstE = false;
             }
 
@@ -376,10 +370,10 @@ namespace Artwork
     {
         Canvas canvas (emblemWidth, emblemHeight);
         const auto ring = ringMask();
-        const auto letters = maximum (maskOf (stemPath(), emblemWidth, emblemHeight, {}),
-                                      maximum (maskOf (armPath (true), emblemWidth, emblemHeight, {}),
-                                               maskOf (armPath (false), emblemWidth, emblemHeight, {})));
-        const auto spark = maskOf (sparkPath(), emblemWidth, emblemHeight, {});
+        const auto letters = maximum (renderMask (stemPath(), emblemWidth, emblemHeight),
+                                      maximum (renderMask (armPath (true), emblemWidth, emblemHeight),
+                                               renderMask (armPath (false), emblemWidth, emblemHeight)));
+        const auto spark = renderMask (sparkPath(), emblemWidth, emblemHeight);
         const auto letterHeight = blurred (letters, 3);
         const auto over = overRingPart (letters, true);
         const auto under = overRingPart (letters, false);
