@@ -105,6 +105,7 @@ namespace
         Artwork::writePng (zoomed (frameOf (images[2], 127), { 110, 40, 110, 140 }), folder.getChildFile ("zoom_needle.png"));
         Artwork::writePng (frameOf (images[2], 64).rescaled (440, 440), folder.getChildFile ("meter_large.png"));
         Artwork::writePng (frameOf (images[1], 80).rescaled (450, 450), folder.getChildFile ("knob_large.png"));
+        Artwork::writePng (zoomed (mock, { 300, 0, 260, 120 }), folder.getChildFile ("zoom_background.png"));
         Artwork::writePng (contactSheet (images[1], 61), folder.getChildFile ("knob_sheet.png"));
         Artwork::writePng (contactSheet (images[2], 130), folder.getChildFile ("vu_sheet.png"));
         Artwork::writePng (mock, folder.getChildFile ("editor_mock.png"));
