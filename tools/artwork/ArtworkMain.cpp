@@ -60,12 +60,14 @@ namespace
         g.fillAll();
         g.setColour (juce::Colour (0x61000000));
         g.fillRoundedRectangle (24.0f, 98.0f, 656.0f, 170.0f, 8.0f);
+        g.setOpacity (1.0f);
         g.drawImage (images[3], { 24.0f, 12.43f, 150.0f, 23.14f }, juce::RectanglePlacement::centred);
         g.drawImage (images[4], { 815.0f, 624.0f, 41.0f, 32.0f }, juce::RectanglePlacement::centred);
 
         for (int i = 0; i < 4; ++i)
         {
             const juce::Rectangle<float> knob (200.0f + (float) i * 128.0f, 137.0f, 61.0f, 61.0f);
+            g.setOpacity (1.0f);
             g.drawImage (frameOf (images[1], sheetFrames[i + 1]), knob);
             juce::Path arc;
             const auto start = juce::degreesToRadians (215.0f);
@@ -75,6 +77,7 @@ namespace
             g.strokePath (arc, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         }
 
+        g.setOpacity (1.0f);
         g.drawImage (frameOf (images[2], 40), { 711.0f, 108.0f, 130.0f, 130.0f });
         g.drawImage (frameOf (images[2], 117), { 711.0f, 290.0f, 130.0f, 130.0f });
         return mock;
@@ -99,6 +102,10 @@ namespace
         Artwork::writePng (zoomed (mock, { 700, 100, 150, 145 }), folder.getChildFile ("zoom_meter.png"));
         Artwork::writePng (zoomed (mock, { 440, 125, 90, 85 }), folder.getChildFile ("zoom_knob.png"));
         Artwork::writePng (zoomed (mock, { 800, 615, 70, 45 }), folder.getChildFile ("zoom_emblem.png"));
+        Artwork::writePng (zoomed (frameOf (images[2], 127), { 110, 40, 110, 140 }), folder.getChildFile ("zoom_needle.png"));
+        Artwork::writePng (frameOf (images[2], 64).rescaled (440, 440), folder.getChildFile ("meter_large.png"));
+        Artwork::writePng (frameOf (images[1], 80).rescaled (450, 450), folder.getChildFile ("knob_large.png"));
+        Artwork::writePng (zoomed (mock, { 300, 0, 260, 120 }), folder.getChildFile ("zoom_background.png"));
         Artwork::writePng (contactSheet (images[1], 61), folder.getChildFile ("knob_sheet.png"));
         Artwork::writePng (contactSheet (images[2], 130), folder.getChildFile ("vu_sheet.png"));
         Artwork::writePng (mock, folder.getChildFile ("editor_mock.png"));

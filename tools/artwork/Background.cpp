@@ -58,7 +58,7 @@ namespace Artwork
                 const auto sheen = sheenAt (fx, fy);
                 const auto grain = brushedGrain (fx, y, grainSeed);
                 auto colour = (base + sheenColour * sheen) * falloffAt (fx, fy);
-                colour = colour * (1.0f + (0.12f + 0.3f * sheen) * grain);
+                colour = colour * (1.0f + (0.07f + 0.16f * sheen) * grain);
                 const auto lift = scratchAt (x, y) * (1.0f + 3.0f * sheen);
                 canvas.blend (x, y, { colour + Vec3 { lift, lift, lift }, 1.0f });
             }

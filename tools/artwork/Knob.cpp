@@ -90,11 +90,11 @@ namespace Artwork
             const auto key = Light::keyDirection();
             const auto lampAngle = std::atan2 (key.x, -key.y);
             const auto angle = std::atan2 (x - centre, -(y - centre));
-            const auto band = std::pow (std::abs (std::cos (angle - lampAngle)), 10.0f);
+            const auto band = std::pow (std::abs (std::cos (angle - lampAngle)), 4.0f);
             const auto rings = 0.75f + 0.25f * valueNoise (radius * 2.5f, 3u, 0x4b0bu);
             const auto onFace = smoothStep (recessRadius + 3.0f, recessRadius + 5.0f, radius)
                                 * (1.0f - smoothStep (faceRadius - 3.0f, faceRadius, radius));
-            return 0.07f * band * rings * onFace;
+            return 0.13f * band * rings * onFace;
         }
 
         // The lamp's small reflections on the rim, at the upper left; they stay where the
@@ -128,8 +128,12 @@ namespace Artwork
             const auto glint = 0.8f * Light::specular (n, 260.0f) + 0.06f * Light::specular (n, 10.0f);
 
             const Vec3 plastic { 0.036f, 0.037f, 0.042f };
-            auto colour = plastic * (0.45f + 1.1f * diffuse) + Vec3 { 0.11f, 0.11f, 0.12f } * (Light::environment (n) - 0.28f);
+            auto colour = plastic * (0.45f + 1.1f * diffuse) + Vec3 { 0.08f, 0.08f, 0.088f } * (Light::environment (n) - 0.28f);
             colour = colour * (1.0f - 0.35f * (1.0f - smoothStep (recessRadius - 4.0f, recessRadius, p.radius)));
+
+            // A weak back light from the lower right keeps the rim's outline readable there.
+            const auto backLight = std::pow (juce::jmax (0.0f, n.dot (Vec3 { 0.6f, 0.6f, 0.35f }.normalised())), 3.0f);
+            colour = colour + Vec3 { 0.13f, 0.13f, 0.145f } * backLight;
             colour = colour + Vec3 { 1.0f, 1.0f, 1.0f } * (glint + spunSheen (x, y, p.radius) + glintDots (x, y, lobeAt (p.angle)));
 
             const Vec3 paint { 0.86f, 0.87f, 0.89f };

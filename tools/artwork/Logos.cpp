@@ -13,8 +13,8 @@ namespace Artwork
 
         using Point = juce::Point<float>;
 
-        // A stroke along a polyline, with its corners rounded when cornerRadius > 0.
-        juce::Path polylineStroke (std::initializer_list<Point> points, float thickness, float cornerRadius, bool squareEnds)
+        // A stroke along a polyline with flat ends, its corners rounded when cornerRadius > 0.
+        juce::Path polylineStroke (std::initializer_list<Point> points, float thickness, float cornerRadius)
         {
             juce::Path line;
             auto first = true;
@@ -33,8 +33,7 @@ namespace Artwork
                 line = line.createPathWithRoundedCorners (cornerRadius);
 
             juce::Path outline;
-            juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, squareEnds ? juce::PathStrokeType::square : juce::PathStrokeType::butt)
-                .createStrokedPath (outline, line);
+            juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (outline, line);
             return outline;
         }
 
@@ -68,11 +67,6 @@ namespace Artwork
 
             blade.closeSubPath();
             return blade;
-        }
-
-        Plane maskOf (const juce::Path& path, int width, int height, juce::Rectangle<float> clip)
-        {
-            return renderMask (path, width, height, clip);
         }
 
         Plane maximum (const Plane& a, const Plane& b)
@@ -172,38 +166,38 @@ namespace Artwork
             switch (glyph)
             {
                 case 'K':
-                    path.addPath (polylineStroke ({ { l, -8.0f }, { l, over } }, stroke, 0.0f, false));
-                    path.addPath (polylineStroke ({ { l + 2.0f, mid + 3.0f }, { w + 6.0f, -10.0f } }, stroke * 1.05f, 0.0f, false));
-                    path.addPath (polylineStroke ({ { l + stroke * 1.1f, mid - 4.0f }, { w + 6.0f, over + 2.0f } }, stroke * 1.05f, 0.0f, false));
+                    path.addPath (polylineStroke ({ { l, -8.0f }, { l, over } }, stroke, 0.0f));
+                    path.addPath (polylineStroke ({ { l + 2.0f, mid + 3.0f }, { w + 6.0f, -10.0f } }, stroke * 1.05f, 0.0f));
+                    path.addPath (polylineStroke ({ { l + stroke * 1.1f, mid - 4.0f }, { w + 6.0f, over + 2.0f } }, stroke * 1.05f, 0.0f));
                     break;
 
                 case 'E':
-                    path.addPath (polylineStroke ({ { w, top }, { l, top }, { l, bottom }, { w, bottom } }, stroke, corner * 0.5f, false));
+                    path.addPath (polylineStroke ({ { w, top }, { l, top }, { l, bottom }, { w, bottom } }, stroke, corner * 0.5f));
 
                     if (! chevronArm)
-                        path.addPath (polylineStroke ({ { l, mid }, { w - 6.0f, mid } }, stroke, 0.0f, false));
+                        path.addPath (polylineStroke ({ { l, mid }, { w - 6.0f, mid } }, stroke, 0.0f));
                     break;
 
                 case 'S':
-                    path.addPath (polylineStroke ({ { w, top }, { l, top }, { l, mid }, { r, mid }, { r, bottom }, { 0.0f, bottom } }, stroke, corner, false));
+                    path.addPath (polylineStroke ({ { w, top }, { l, top }, { l, mid }, { r, mid }, { r, bottom }, { 0.0f, bottom } }, stroke, corner));
                     break;
 
                 case 'T':
-                    path.addPath (polylineStroke ({ { 0.0f, top }, { w, top } }, stroke, 0.0f, false));
-                    path.addPath (polylineStroke ({ { w * 0.5f, top }, { w * 0.5f, over } }, stroke, 0.0f, false));
+                    path.addPath (polylineStroke ({ { 0.0f, top }, { w, top } }, stroke, 0.0f));
+                    path.addPath (polylineStroke ({ { w * 0.5f, top }, { w * 0.5f, over } }, stroke, 0.0f));
                     break;
 
                 case 'R':
-                    path.addPath (polylineStroke ({ { l, over }, { l, top }, { r, top }, { r, mid }, { l, mid } }, stroke, corner, false));
-                    path.addPath (polylineStroke ({ { w * 0.42f, mid }, { w + 4.0f, over + 6.0f } }, stroke * 1.05f, 0.0f, false));
+                    path.addPath (polylineStroke ({ { l, over }, { l, top }, { r, top }, { r, mid }, { l, mid } }, stroke, corner));
+                    path.addPath (polylineStroke ({ { w * 0.42f, mid }, { w + 4.0f, over + 6.0f } }, stroke * 1.05f, 0.0f));
                     break;
 
                 case 'U':
-                    path.addPath (polylineStroke ({ { l, -8.0f }, { l, bottom }, { r, bottom }, { r, -8.0f } }, stroke, corner, false));
+                    path.addPath (polylineStroke ({ { l, -8.0f }, { l, bottom }, { r, bottom }, { r, -8.0f } }, stroke, corner));
                     break;
 
                 case 'N':
-                    path.addPath (polylineStroke ({ { l, over }, { l, top - 4.0f }, { r, bottom + 4.0f }, { r, -8.0f } }, stroke, 0.0f, false));
+                    path.addPath (polylineStroke ({ { l, over }, { l, top - 4.0f }, { r, bottom + 4.0f }, { r, -8.0f } }, stroke, 0.0f));
                     break;
 
                 default:
@@ -218,7 +212,7 @@ namespace Artwork
         {
             const auto mid = capTop + capHeight * 0.5f;
             const auto left = x + stroke - 1.0f;
-            return polylineStroke ({ { left, mid - 15.0f }, { x + w - 2.0f, mid }, { left, mid + 15.0f } }, stroke * 0.85f, 0.0f, false);
+            return polylineStroke ({ { left, mid - 12.0f }, { x + w - 4.0f, mid }, { left, mid + 12.0f } }, stroke * 0.75f, 0.0f);
         }
 
         float wordmarkWidth()
@@ -250,14 +244,14 @@ namespace Artwork
         juce::Path stemPath()
         {
             return taperedCurve ({ 114.0f, 6.0f }, { 92.0f, 125.5f }, { 114.0f, 245.0f },
-                                 [] (float t) { return 27.0f * (0.45f + 0.55f * std::sin (juce::MathConstants<float>::pi * t)); });
+                                 [] (float t) { return 34.0f * (0.4f + 0.6f * std::sin (juce::MathConstants<float>::pi * t)); });
         }
 
         juce::Path armPath (bool upper)
         {
             const auto sign = upper ? -1.0f : 1.0f;
             return taperedCurve ({ 104.0f, 125.5f + sign * 6.0f }, { 197.0f, 125.5f + sign * 12.0f }, { 298.0f, 125.5f + sign * 118.0f },
-                                 [] (float t) { return 24.0f - 17.0f * t; });
+                                 [] (float t) { return 30.0f - 21.0f * t; });
         }
 
         // A small four-pointed star inside the ring, between the blades.
@@ -320,7 +314,7 @@ namespace Artwork
                     const Vec3 n { radial.x * tilt, radial.y * tilt, std::sqrt (1.0f - tilt * tilt) };
                     const auto along = std::atan2 (offset.y, offset.x) * middle;
                     const auto grain = brushedGrain (along, (int) (radius * 1.5f), 0x20604u);
-                    canvas.blend (x, y, { shadeMetal (n, silver, grain), coverage });
+                    canvas.blend (x, y, { shadeMetal (n, silver * 1.35f, grain), coverage });
                 }
             }
 
@@ -343,7 +337,7 @@ namespace Artwork
             const auto box = juce::Rectangle<float> (x, capTop, letter.width, capHeight);
             auto placed = letterPath (letter.glyph, letter.width, isChevronE);
             placed.applyTransform (juce::AffineTransform::translation (x, capTop));
-            const auto letterMask = maskOf (placed, headerWidth, headerHeight, box);
+            const auto letterMask = renderMask (placed, headerWidth, headerHeight, box);
 
             if (isLast)
                 goldMask = maximum (goldMask, letterMask);
@@ -352,7 +346,7 @@ namespace Artwork
 
             if (isChevronE)
             {
-                goldMask = maximum (goldMask, maskOf (chevron (x, letter.width), headerWidth, headerHeight, box));
+                goldMask = maximum (goldMask, renderMask (chevron (x, letter.width), headerWidth, headerHeight, box));
                 firstE = false;
             }
 
@@ -376,17 +370,17 @@ namespace Artwork
     {
         Canvas canvas (emblemWidth, emblemHeight);
         const auto ring = ringMask();
-        const auto letters = maximum (maskOf (stemPath(), emblemWidth, emblemHeight, {}),
-                                      maximum (maskOf (armPath (true), emblemWidth, emblemHeight, {}),
-                                               maskOf (armPath (false), emblemWidth, emblemHeight, {})));
-        const auto spark = maskOf (sparkPath(), emblemWidth, emblemHeight, {});
+        const auto letters = maximum (renderMask (stemPath(), emblemWidth, emblemHeight),
+                                      maximum (renderMask (armPath (true), emblemWidth, emblemHeight),
+                                               renderMask (armPath (false), emblemWidth, emblemHeight)));
+        const auto spark = renderMask (sparkPath(), emblemWidth, emblemHeight);
         const auto letterHeight = blurred (letters, 3);
         const auto over = overRingPart (letters, true);
         const auto under = overRingPart (letters, false);
 
-        auto goldTint = [] (int, int y) { return gold * (1.3f - 0.45f * (float) y / (float) emblemHeight); };
+        auto goldTint = [] (int, int y) { return gold * (1.7f - 0.6f * (float) y / (float) emblemHeight); };
 
-        canvas.blend (shadowOf (maximum (maximum (ring, letters), spark), 4, 3, 4, 0.6f));
+        canvas.blend (shadowOf (maximum (maximum (ring, letters), spark), 4, 3, 4, 0.4f));
         canvas.blend (shadeLayer (under, letterHeight, 8.0f, goldTint, 0.3f, 0x20601u));
         canvas.blend (shadowOf (ring, 2, 2, 3, 0.6f, &under));
         canvas.blend (shadeRing (ring));

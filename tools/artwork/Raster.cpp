@@ -48,11 +48,7 @@ namespace Artwork
             juce::Graphics g (image);
 
             if (! clip.isEmpty())
-            {
-                juce::Path clipShape;
-                clipShape.addRectangle (clip);
-                g.reduceClipRegion (clipShape);
-            }
+                g.reduceClipRegion (clip.toNearestInt());
 
             g.setColour (juce::Colours::white);
             g.fillPath (path);

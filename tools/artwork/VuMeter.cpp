@@ -12,10 +12,10 @@ namespace Artwork
         static constexpr float bezelInner = 95.0f;
         static constexpr float trimWidth = 1.6f;
         static constexpr juce::Point<float> pivot { centre, 170.0f };
-        static constexpr float scaleRadius = 100.0f;
-        static constexpr float percentRadius = 80.0f;
-        static constexpr float halfSweepDegrees = 44.0f;
-        static constexpr float needleLength = 104.0f;
+        static constexpr float scaleRadius = 104.0f;
+        static constexpr float percentRadius = 83.0f;
+        static constexpr float halfSweepDegrees = 43.0f;
+        static constexpr float needleLength = 108.0f;
         static constexpr float hubRadius = 13.0f;
 
         // Full scale is +3 VU; the reading is proportional to the signal's amplitude, as on
@@ -46,12 +46,12 @@ namespace Artwork
             return juce::Font (typefaceName, height, bold ? juce::Font::bold : juce::Font::plain);
         }
 
-        // Text standing upright along the arc's radius at the given angle.
-        void drawRadialText (juce::Graphics& g, const juce::String& text, float radius, float angle, float fontHeight, juce::Colour colour)
+        // Text on the arc at the given angle, turned to stand along the radius unless upright.
+        void drawRadialText (juce::Graphics& g, const juce::String& text, float radius, float angle, float fontHeight, juce::Colour colour, bool upright = false)
         {
             const auto at = onArc (radius, angle);
             juce::Graphics::ScopedSaveState state (g);
-            g.addTransform (juce::AffineTransform::rotation (angle, at.x, at.y));
+            g.addTransform (juce::AffineTransform::rotation (upright ? 0.0f : angle, at.x, at.y));
             g.setColour (colour);
             g.setFont (dialFont (fontHeight, true));
             g.drawText (text, juce::Rectangle<float> (40.0f, fontHeight + 2.0f).withCentre (at), juce::Justification::centred, false);
@@ -94,14 +94,14 @@ namespace Artwork
                 const auto position = positionOfVu (mark.vu);
                 const auto colour = mark.vu > 0.0f ? red : ink;
                 drawTick (g, position, scaleRadius - 1.0f, scaleRadius + 8.0f, 1.6f, colour);
-                drawRadialText (g, mark.text, scaleRadius + 15.0f, angleOf (position), 11.0f, colour);
+                drawRadialText (g, mark.text, scaleRadius + 14.0f, angleOf (position), 11.0f, colour);
             }
 
             for (const auto vu : { -15.0f, -8.5f, -6.0f, -4.0f, -2.5f, -1.5f, -0.5f, 0.5f, 1.5f, 2.5f })
                 drawTick (g, positionOfVu (vu), scaleRadius - 1.0f, scaleRadius + 4.5f, 1.0f, vu > 0.0f ? red : ink);
 
-            drawRadialText (g, juce::String::fromUTF8 ("\xe2\x88\x92"), scaleRadius + 8.0f, angleOf (-0.07f), 17.0f, ink);
-            drawRadialText (g, "+", scaleRadius + 8.0f, angleOf (1.07f), 17.0f, red);
+            drawRadialText (g, juce::String::fromUTF8 ("\xe2\x88\x92"), scaleRadius + 8.0f, angleOf (-0.07f), 17.0f, ink, true);
+            drawRadialText (g, "+", scaleRadius + 8.0f, angleOf (1.07f), 17.0f, red, true);
         }
 
         void drawPercentScale (juce::Graphics& g)
@@ -140,16 +140,22 @@ namespace Artwork
         {
             const auto angle = angleOf (position);
             juce::Path needle;
-            needle.addTriangle (-2.2f, 0.0f, 2.2f, 0.0f, 0.0f, -needleLength);
-            needle.addRectangle (-0.8f, -needleLength, 1.6f, needleLength * 0.4f);
+            needle.startNewSubPath (-2.2f, 0.0f);
+            needle.lineTo (-0.8f, -needleLength * 0.45f);
+            needle.lineTo (-0.5f, -needleLength);
+            needle.lineTo (0.5f, -needleLength);
+            needle.lineTo (0.8f, -needleLength * 0.45f);
+            needle.lineTo (2.2f, 0.0f);
+            needle.closeSubPath();
             const auto placed = juce::AffineTransform::rotation (angle).translated (pivot);
 
-            // A soft shadow on the dial, cast by the lamp at the top left.
-            for (const auto& [offset, width, alpha] : { std::tuple { 3.5f, 4.0f, 0.06f }, std::tuple { 2.5f, 2.4f, 0.10f }, std::tuple { 2.0f, 1.2f, 0.14f } })
-            {
-                g.setColour (juce::Colours::black.withAlpha (alpha));
-                g.strokePath (needle, juce::PathStrokeType (width), placed.translated (offset, offset * 1.3f));
-            }
+            // A soft shadow on the dial, cast by the lamp at the top left: a filled core with a
+            // fainter fringe around it.
+            const auto shadowPlace = placed.translated (2.0f, 2.8f);
+            g.setColour (juce::Colours::black.withAlpha (0.07f));
+            g.strokePath (needle, juce::PathStrokeType (3.0f), shadowPlace);
+            g.setColour (juce::Colours::black.withAlpha (0.16f));
+            g.fillPath (needle, shadowPlace);
 
             g.setColour (ink);
             g.fillPath (needle, placed);
@@ -168,21 +174,22 @@ namespace Artwork
             g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (pivot));
         }
 
-        // A faint crescent of reflected light on the glass, at the lamp's side.
-        void drawGlass (juce::Graphics& g)
+        // A faint crescent of light reflected by the glass, on the lamp's side.
+        juce::Image drawGlass()
         {
             const auto dial = juce::Rectangle<float> (bezelInner * 2.0f, bezelInner * 2.0f).withCentre ({ centre, centre });
-            juce::Path crescent;
-            crescent.addEllipse (dial);
-            crescent.addEllipse (dial.translated (16.0f, 24.0f).expanded (6.0f));
-            crescent.setUsingNonZeroWinding (false);
-            juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (crescent);
-            juce::Path inside;
-            inside.addEllipse (dial);
-            g.reduceClipRegion (inside);
-            g.setColour (juce::Colours::white.withAlpha (0.09f));
-            g.fillRect (dial);
+            juce::Path glass, shadowed;
+            glass.addEllipse (dial);
+            shadowed.addEllipse (dial.translated (16.0f, 24.0f).expanded (6.0f));
+            const auto lit = renderMask (glass, vuFrameSize, vuFrameSize);
+            const auto unlit = renderMask (shadowed, vuFrameSize, vuFrameSize);
+            Canvas canvas (vuFrameSize, vuFrameSize);
+
+            for (int y = 0; y < vuFrameSize; ++y)
+                for (int x = 0; x < vuFrameSize; ++x)
+                    canvas.blend (x, y, { { 1.0f, 1.0f, 1.0f }, 0.09f * lit.at (x, y) * (1.0f - unlit.at (x, y)) });
+
+            return canvas.toImage (true);
         }
 
         // Lacquered black bezel with a thin bright trim where it meets the dial, lit per pixel.
@@ -262,6 +269,7 @@ namespace Artwork
             drawFace (g);
         }
 
+        const auto glass = drawGlass();
         const auto bezel = drawBezel();
         juce::Image strip (juce::Image::ARGB, vuFrameSize, vuFrameSize * stripFrames, true, juce::SoftwareImageType());
         juce::Graphics g (strip);
@@ -274,7 +282,7 @@ namespace Artwork
             g.drawImageAt (face, 0, 0);
             drawNeedle (g, (float) frame / (float) (stripFrames - 1));
             drawHub (g);
-            drawGlass (g);
+            g.drawImageAt (glass, 0, 0);
             g.drawImageAt (bezel, 0, 0);
         }
 
