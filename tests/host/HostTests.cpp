@@ -329,6 +329,7 @@ TEST (Host, StateRestoresIntoAFreshInstance)
     EXPECT_EQ (parameterText (*target, 2), "1/4D");
     EXPECT_EQ (parameterText (*target, 5), "85.5");
     EXPECT_EQ (parameterText (*target, 12), "50.0");
+}
 
 namespace
 {
