@@ -117,16 +117,38 @@ namespace EditorTestSupport
         return label != nullptr ? label->getText() : "(no value box)";
     }
 
-    /** A processor with its editor open, in a HOME of its own. */
+    /** Whether this run's user presets live in a folder of their own: always where the presets
+        folder follows HOME; on Windows, whose application-data folder ignores HOME, only inside
+        the scratch Wine prefix of the test script. */
+    inline bool presetsFolderIsScratch()
+    {
+       #if JUCE_WINDOWS
+        return juce::SystemStats::getEnvironmentVariable ("WINEPREFIX", {}).isNotEmpty();
+       #else
+        return true;
+       #endif
+    }
+
+    /** A processor with its editor open, in a HOME of its own, with no user presets but those
+        that beforeOpening writes. */
     struct OpenEditor
     {
         explicit OpenEditor (const std::function<void (NimbrelProcessor&)>& beforeOpening = {})
         {
+            emptyScratchPresetsFolder();
+
             if (beforeOpening)
                 beforeOpening (processor);
 
             editor.reset (dynamic_cast<NimbrelEditor*> (processor.createEditor()));
             probe = std::make_unique<NimbrelEditorProbe> (*editor);
+        }
+
+        ~OpenEditor()
+        {
+            probe.reset();
+            editor.reset();
+            emptyScratchPresetsFolder();
         }
 
         juce::File presetsFolder() const { return processor.presetManager.getPresetsFolder(); }
@@ -135,6 +157,18 @@ namespace EditorTestSupport
         NimbrelProcessor processor;
         std::unique_ptr<NimbrelEditor> editor;
         std::unique_ptr<NimbrelEditorProbe> probe;
+
+    private:
+        void emptyScratchPresetsFolder() const
+        {
+            if (! presetsFolderIsScratch())
+                return;
+
+            presetsFolder().deleteRecursively();
+            presetsFolder().createDirectory();
+        }
+
+        JUCE_DECLARE_NON_COPYABLE (OpenEditor)
     };
 
     /** Whether two colours agree within tolerance in every channel. */

@@ -69,6 +69,17 @@ namespace
         return open.presetsFolder().getNumberOfChildFiles (juce::File::findFiles, "*.kpset");
     }
 
+    /** The bar saves and deletes preset files, so it runs only where they cannot be the user's. */
+    class PresetBar : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! presetsFolderIsScratch())
+                GTEST_SKIP() << "would touch the real application-data folder";
+        }
+    };
+
     void typeAndCommit (NimbrelEditorProbe& probe, const juce::String& text, bool viaOkButton)
     {
         probe.saveButton().onClick();
@@ -81,7 +92,7 @@ namespace
     }
 } // namespace
 
-TEST (PresetBar, ListsFactoryThenUserPresetsUnderHeadings)
+TEST_F (PresetBar, ListsFactoryThenUserPresetsUnderHeadings)
 {
     {
         OpenEditor open;
@@ -96,7 +107,7 @@ TEST (PresetBar, ListsFactoryThenUserPresetsUnderHeadings)
     EXPECT_EQ (listedItems (open.probe->presetBox()), expected);
 }
 
-TEST (PresetBar, SelectsTheCurrentPresetByName)
+TEST_F (PresetBar, SelectsTheCurrentPresetByName)
 {
     struct Row
     {
@@ -129,13 +140,13 @@ TEST (PresetBar, SelectsTheCurrentPresetByName)
     }
 }
 
-TEST (PresetBar, OpeningTheEditorLoadsNothing)
+TEST_F (PresetBar, OpeningTheEditorLoadsNothing)
 {
     OpenEditor open ([] (NimbrelProcessor& processor) { setParameter (processor, ParamID::feedback, 80.0f); });
     EXPECT_EQ (rawValue (open.processor, ParamID::feedback), 80.0f);
 }
 
-TEST (PresetBar, SteppingWrapsAndLoadsWithinTheClick)
+TEST_F (PresetBar, SteppingWrapsAndLoadsWithinTheClick)
 {
     struct Row
     {
@@ -181,7 +192,7 @@ TEST (PresetBar, SteppingWrapsAndLoadsWithinTheClick)
     }
 }
 
-TEST (PresetBar, AFactoryPickSetsTheParametersAndRefreshesTheDisplays)
+TEST_F (PresetBar, AFactoryPickSetsTheParametersAndRefreshesTheDisplays)
 {
     OpenEditor open;
     auto& probe = *open.probe;
@@ -200,7 +211,7 @@ TEST (PresetBar, AFactoryPickSetsTheParametersAndRefreshesTheDisplays)
     EXPECT_EQ (rawValue (open.processor, ParamID::feedback), 12.0f);
 }
 
-TEST (PresetBar, SaveOffersANameToType)
+TEST_F (PresetBar, SaveOffersANameToType)
 {
     OpenEditor open;
     auto& probe = *open.probe;
@@ -220,7 +231,7 @@ TEST (PresetBar, SaveOffersANameToType)
     EXPECT_EQ (probe.nameEditor().getText(), "My Preset") << "the current user preset's own name";
 }
 
-TEST (PresetBar, SavingUnderATypedName)
+TEST_F (PresetBar, SavingUnderATypedName)
 {
     struct Row
     {
@@ -265,7 +276,7 @@ TEST (PresetBar, SavingUnderATypedName)
     }
 }
 
-TEST (PresetBar, EscapeOrLosingFocusClosesTheEntryWithoutSaving)
+TEST_F (PresetBar, EscapeOrLosingFocusClosesTheEntryWithoutSaving)
 {
     for (const auto viaEscape : { true, false })
     {
@@ -292,7 +303,7 @@ TEST (PresetBar, EscapeOrLosingFocusClosesTheEntryWithoutSaving)
     }
 }
 
-TEST (PresetBar, DeleteIsRefusedUnlessAUserPresetIsCurrent)
+TEST_F (PresetBar, DeleteIsRefusedUnlessAUserPresetIsCurrent)
 {
     for (const auto* current : { "Init (Dotted 1/8)", "Custom", "Init", "Gone" })
     {
@@ -313,7 +324,7 @@ TEST (PresetBar, DeleteIsRefusedUnlessAUserPresetIsCurrent)
     }
 }
 
-TEST (PresetBar, DeleteNeedsASecondClickWithinTheCountdown)
+TEST_F (PresetBar, DeleteNeedsASecondClickWithinTheCountdown)
 {
     OpenEditor open;
     auto& probe = *open.probe;
@@ -347,7 +358,7 @@ TEST (PresetBar, DeleteNeedsASecondClickWithinTheCountdown)
     EXPECT_EQ (listedItems (probe.presetBox()), factoryItems());
 }
 
-TEST (PresetBar, AfterADeleteAUserPresetNamedCustomIsSelected)
+TEST_F (PresetBar, AfterADeleteAUserPresetNamedCustomIsSelected)
 {
     OpenEditor open ([] (NimbrelProcessor& processor) { writeUserPresets (processor, { "Custom", "Mine" }); });
     auto& probe = *open.probe;
@@ -361,7 +372,7 @@ TEST (PresetBar, AfterADeleteAUserPresetNamedCustomIsSelected)
     EXPECT_EQ (probe.presetBox().getText(), "Custom");
 }
 
-TEST (PresetBar, ArmingIsNotTiedToThePresetItWasArmedFor)
+TEST_F (PresetBar, ArmingIsNotTiedToThePresetItWasArmedFor)
 {
     OpenEditor open;
     auto& probe = *open.probe;
@@ -375,7 +386,7 @@ TEST (PresetBar, ArmingIsNotTiedToThePresetItWasArmedFor)
     EXPECT_FALSE (open.processor.presetManager.userPresetExists ("Second"));
 }
 
-TEST (PresetBar, APickReturnsDeleteToIdle)
+TEST_F (PresetBar, APickReturnsDeleteToIdle)
 {
     for (const auto armedBeforePick : { true, false })
     {
@@ -396,7 +407,7 @@ TEST (PresetBar, APickReturnsDeleteToIdle)
     }
 }
 
-TEST (PresetBar, ResetLoadsTheFirstFactoryPresetAndLeavesDeleteAlone)
+TEST_F (PresetBar, ResetLoadsTheFirstFactoryPresetAndLeavesDeleteAlone)
 {
     OpenEditor open;
     auto& probe = *open.probe;
@@ -413,7 +424,7 @@ TEST (PresetBar, ResetLoadsTheFirstFactoryPresetAndLeavesDeleteAlone)
     EXPECT_TRUE (probe.deleteArmed());
 }
 
-TEST (PresetBar, LoadingAUserPresetKeepsBypass)
+TEST_F (PresetBar, LoadingAUserPresetKeepsBypass)
 {
     for (const auto bypassInFile : { true, false })
     {
@@ -442,7 +453,7 @@ TEST (PresetBar, LoadingAUserPresetKeepsBypass)
     }
 }
 
-TEST (PresetBar, FilesThatAreNoPresetsAreNotLoaded)
+TEST_F (PresetBar, FilesThatAreNoPresetsAreNotLoaded)
 {
     const std::vector<std::pair<const char*, const char*>> rows {
         { "root tag in lower case", "<?xml version=\"1.0\"?>\n<params><PARAM id=\"feedback\" value=\"90\"/></params>" },
