@@ -238,7 +238,7 @@ namespace Artwork
             juce::Graphics g (image);
             const auto dial = juce::Rectangle<float> ((bezelInner - trimWidth) * 2.0f, (bezelInner - trimWidth) * 2.0f).withCentre ({ centre, centre });
             juce::ColourGradient shade (juce::Colours::transparentBlack, centre, centre, juce::Colours::black.withAlpha (0.45f), centre, centre - dial.getHeight() * 0.5f, true);
-            shade.addColour (0.86, juce::Colours::transparentBlack);
+            shade.addColour (0.93, juce::Colours::transparentBlack);
             g.setGradientFill (shade);
             g.fillEllipse (dial);
             return image;
