@@ -237,7 +237,10 @@ namespace Artwork
             auto image = canvas.toImage (true);
             juce::Graphics g (image);
             const auto dial = juce::Rectangle<float> ((bezelInner - trimWidth) * 2.0f, (bezelInner - trimWidth) * 2.0f).withCentre ({ centre, centre });
-            juce::ColourGradient shade (juce::Colours::transparentBlack, centre, centre, juce::Colours::black.withAlpha (0.45f), centre, centre - dial.getHeight() * 0.5f, true);
+            // Centred a little towards the lower right: the raised bezel shades the dial most on
+            // the lamp's side.
+            const juce::Point<float> middle { centre + 3.0f, centre + 4.0f };
+            juce::ColourGradient shade (juce::Colours::transparentBlack, middle.x, middle.y, juce::Colours::black.withAlpha (0.5f), middle.x, middle.y - dial.getHeight() * 0.5f, true);
             shade.addColour (0.93, juce::Colours::transparentBlack);
             g.setGradientFill (shade);
             g.fillEllipse (dial);
