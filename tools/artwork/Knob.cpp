@@ -145,36 +145,17 @@ namespace Artwork
         {
             const auto position = (float) frameIndex / (float) (stripFrames - 1);
             const auto rotation = juce::degreesToRadians (startDegrees + sweepDegrees * position);
-            const auto top = frameIndex * knobFrameSize;
-            static constexpr float weight = 1.0f / (float) (oversampling * oversampling);
+            const juce::Rectangle<int> frame (0, frameIndex * knobFrameSize, knobFrameSize, knobFrameSize);
 
-            for (int y = 0; y < knobFrameSize; ++y)
+            drawSupersampled (canvas, frame, oversampling, [rotation] (float x, float y) -> std::optional<Vec3>
             {
-                for (int x = 0; x < knobFrameSize; ++x)
-                {
-                    Vec3 sum;
-                    float coverage = 0.0f;
+                const auto p = toPolar (x, y, rotation);
 
-                    for (int sy = 0; sy < oversampling; ++sy)
-                    {
-                        for (int sx = 0; sx < oversampling; ++sx)
-                        {
-                            const auto px = (float) x + ((float) sx + 0.5f) / (float) oversampling;
-                            const auto py = (float) y + ((float) sy + 0.5f) / (float) oversampling;
-                            const auto p = toPolar (px, py, rotation);
+                if (p.radius >= edgeRadius (p.angle))
+                    return {};
 
-                            if (p.radius >= edgeRadius (p.angle))
-                                continue;
-
-                            sum = sum + shadeSample (px, py, rotation) * weight;
-                            coverage += weight;
-                        }
-                    }
-
-                    if (coverage > 0.0f)
-                        canvas.blend (x, top + y, { sum * (1.0f / coverage), coverage });
-                }
-            }
+                return shadeSample (x, y, rotation);
+            });
         }
     } // namespace
 

@@ -188,6 +188,39 @@ namespace Artwork
         return canvas;
     }
 
+    void drawSupersampled (Canvas& canvas, juce::Rectangle<int> area, int oversampling,
+                           const std::function<std::optional<Vec3> (float, float)>& shade)
+    {
+        const auto weight = 1.0f / (float) (oversampling * oversampling);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+        {
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                Vec3 sum;
+                float coverage = 0.0f;
+
+                for (int sy = 0; sy < oversampling; ++sy)
+                {
+                    for (int sx = 0; sx < oversampling; ++sx)
+                    {
+                        const auto px = (float) x + ((float) sx + 0.5f) / (float) oversampling;
+                        const auto py = (float) y + ((float) sy + 0.5f) / (float) oversampling;
+
+                        if (const auto colour = shade (px, py))
+                        {
+                            sum = sum + *colour * weight;
+                            coverage += weight;
+                        }
+                    }
+                }
+
+                if (coverage > 0.0f)
+                    canvas.blend (area.getX() + x, area.getY() + y, { sum * (1.0f / coverage), coverage });
+            }
+        }
+    }
+
     //==============================================================================
     float hash01 (std::uint32_t x, std::uint32_t y, std::uint32_t seed)
     {

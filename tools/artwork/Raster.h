@@ -3,6 +3,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace Artwork
@@ -82,6 +84,12 @@ namespace Artwork
 
         std::vector<Premultiplied> pixels;
     };
+
+    /** Shades an area of the canvas with oversampling x oversampling samples per pixel, taken at
+        coordinates relative to the area's top left; a sample for which shade returns nothing lies
+        outside the shape and lowers the pixel's coverage instead. */
+    void drawSupersampled (Canvas& canvas, juce::Rectangle<int> area, int oversampling,
+                           const std::function<std::optional<Vec3> (float, float)>& shade);
 
     /** Deterministic hash noise in 0 to 1. */
     float hash01 (std::uint32_t x, std::uint32_t y, std::uint32_t seed);

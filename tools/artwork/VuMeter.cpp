@@ -192,69 +192,56 @@ namespace Artwork
             return canvas.toImage (true);
         }
 
-        // Lacquered black bezel with a thin bright trim where it meets the dial, lit per pixel.
+        float bezelRadiusAt (float x, float y)
+        {
+            return std::hypot (x - centre, y - centre);
+        }
+
+        // A rounded ring rising from the dial's edge and falling away to the outside.
+        float bezelHeightAt (float radius)
+        {
+            const auto t = juce::jlimit (0.0f, 1.0f, (radius - bezelInner) / (bezelOuter - bezelInner));
+            return 7.0f * std::pow (std::sin (juce::MathConstants<float>::pi * (0.15f + 0.85f * t)), 0.7f);
+        }
+
+        // Lacquered black, with a thin bright trim where the bezel meets the dial.
+        std::optional<Vec3> bezelSample (float x, float y)
+        {
+            const auto r = bezelRadiusAt (x, y);
+
+            if (r < bezelInner - trimWidth || r > bezelOuter)
+                return {};
+
+            if (r < bezelInner)
+            {
+                // The trim is a narrow chamfer facing the dial's centre.
+                const Vec3 inward { -0.8f * (x - centre) / r, -0.8f * (y - centre) / r, 1.0f };
+                return shadeMetal (inward, { 0.78f, 0.78f, 0.8f }, 0.0f);
+            }
+
+            static constexpr float d = 0.5f;
+            const auto dzdx = bezelHeightAt (bezelRadiusAt (x + d, y)) - bezelHeightAt (bezelRadiusAt (x - d, y));
+            const auto dzdy = bezelHeightAt (bezelRadiusAt (x, y + d)) - bezelHeightAt (bezelRadiusAt (x, y - d));
+            const auto n = Vec3 { -dzdx, -dzdy, 1.0f }.normalised();
+            const auto env = Light::environment (n);
+            const auto shine = 0.9f * Light::specular (n, 90.0f) + 0.12f * Light::specular (n, 9.0f);
+            return Vec3 { 0.022f, 0.022f, 0.025f } + Vec3 { 0.16f, 0.16f, 0.17f } * (env * env) + Vec3 { 1.0f, 1.0f, 1.0f } * shine;
+        }
+
+        // The bezel, with the soft shade it throws on the dial's rim.
         juce::Image drawBezel()
         {
             Canvas canvas (vuFrameSize, vuFrameSize);
-            static constexpr int oversampling = 3;
-            static constexpr float weight = 1.0f / (float) (oversampling * oversampling);
-
-            auto radiusAt = [] (float x, float y) { return std::hypot (x - centre, y - centre); };
-            auto heightAt = [] (float r)
-            {
-                const auto t = juce::jlimit (0.0f, 1.0f, (r - bezelInner) / (bezelOuter - bezelInner));
-                return 7.0f * std::pow (std::sin (juce::MathConstants<float>::pi * (0.15f + 0.85f * t)), 0.7f);
-            };
-
-            for (int y = 0; y < vuFrameSize; ++y)
-            {
-                for (int x = 0; x < vuFrameSize; ++x)
-                {
-                    Vec3 sum;
-                    float coverage = 0.0f;
-
-                    for (int s = 0; s < oversampling * oversampling; ++s)
-                    {
-                        const auto px = (float) x + ((float) (s % oversampling) + 0.5f) / (float) oversampling;
-                        const auto py = (float) y + ((float) (s / oversampling) + 0.5f) / (float) oversampling;
-                        const auto r = radiusAt (px, py);
-
-                        if (r < bezelInner - trimWidth || r > bezelOuter)
-                            continue;
-
-                        static constexpr float d = 0.5f;
-                        const auto dzdx = heightAt (radiusAt (px + d, py)) - heightAt (radiusAt (px - d, py));
-                        const auto dzdy = heightAt (radiusAt (px, py + d)) - heightAt (radiusAt (px, py - d));
-                        const auto n = Vec3 { -dzdx, -dzdy, 1.0f }.normalised();
-                        Vec3 colour;
-
-                        if (r < bezelInner)
-                        {
-                            // The trim is a narrow chamfer facing the dial's centre.
-                            const Vec3 inward { -0.8f * (px - centre) / r, -0.8f * (py - centre) / r, 1.0f };
-                            colour = shadeMetal (inward, { 0.78f, 0.78f, 0.8f }, 0.0f);
-                        }
-                        else
-                        {
-                            const auto env = Light::environment (n);
-                            const auto shine = 0.9f * Light::specular (n, 90.0f) + 0.12f * Light::specular (n, 9.0f);
-                            colour = Vec3 { 0.022f, 0.022f, 0.025f } + Vec3 { 0.16f, 0.16f, 0.17f } * (env * env) + Vec3 { 1.0f, 1.0f, 1.0f } * shine;
-                        }
-
-                        sum = sum + colour * weight;
-                        coverage += weight;
-                    }
-
-                    if (coverage > 0.0f)
-                        canvas.blend (x, y, { sum * (1.0f / coverage), coverage });
-                }
-            }
+            drawSupersampled (canvas, { 0, 0, vuFrameSize, vuFrameSize }, 3, bezelSample);
 
             auto image = canvas.toImage (true);
             juce::Graphics g (image);
             const auto dial = juce::Rectangle<float> ((bezelInner - trimWidth) * 2.0f, (bezelInner - trimWidth) * 2.0f).withCentre ({ centre, centre });
-            juce::ColourGradient shade (juce::Colours::transparentBlack, centre, centre, juce::Colours::black.withAlpha (0.45f), centre, centre - dial.getHeight() * 0.5f, true);
-            shade.addColour (0.86, juce::Colours::transparentBlack);
+            // Centred a little towards the lower right: the raised bezel shades the dial most on
+            // the lamp's side.
+            const juce::Point<float> middle { centre + 3.0f, centre + 4.0f };
+            juce::ColourGradient shade (juce::Colours::transparentBlack, middle.x, middle.y, juce::Colours::black.withAlpha (0.5f), middle.x, middle.y - dial.getHeight() * 0.5f, true);
+            shade.addColour (0.93, juce::Colours::transparentBlack);
             g.setGradientFill (shade);
             g.fillEllipse (dial);
             return image;
