@@ -64,21 +64,26 @@ void NimbrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     constexpr int headerBytes = 8;
 
-    if (data == nullptr || sizeInBytes <= headerBytes
-        || StateDocument::nestsTooDeeply (juce::String::fromUTF8 (static_cast<const char*> (data) + headerBytes,
-                                                                  sizeInBytes - headerBytes)))
+    if (data == nullptr || sizeInBytes <= headerBytes)
+        return;
+
+    // A saved state is always valid UTF-8; anything else is a broken block, not a state.
+    const auto* text = static_cast<const char*> (data) + headerBytes;
+
+    if (! juce::CharPointer_UTF8::isValidString (text, sizeInBytes - headerBytes)
+        || StateDocument::nestsTooDeeply (juce::String::fromUTF8 (text, sizeInBytes - headerBytes)))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     const auto stateType = valueTreeState.state.getType();
 
-    if (xml == nullptr || ! xml->hasTagName (stateType.toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
         return;
 
     // A tag in other letter case is accepted, but the tree keeps its own type so that user
     // presets, whose type must match exactly, still load afterwards.
     juce::ValueTree restored (stateType);
-    restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    restored.copyPropertiesAndChildrenFrom (StateDocument::treeFromXml (*xml), nullptr);
     StateDocument::sanitiseParameters (restored);
     valueTreeState.replaceState (restored);
 }
