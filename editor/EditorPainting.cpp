@@ -153,3 +153,11 @@ void drawSectionTitles (juce::Graphics& g, const std::array<juce::Rectangle<int>
         g.drawText (sectionTitles[i], juce::Rectangle<int> (panels[i].getX() + 16, panels[i].getY() + 8, 200, 14),
                     juce::Justification::centredLeft, true);
 }
+
+void drawFooterCredit (juce::Graphics& g, juce::Rectangle<int> footer)
+{
+    g.setColour (atAlpha (kLightGrey, 0x99));
+    g.setFont (makeFont (10.5f, true, 0.2f));
+    g.drawText (juce::String ("NIMBREL ") + JucePlugin_VersionString + "  /  KESTRUNE",
+                footer.withTrimmedLeft (logoInsetX), juce::Justification::centredLeft, true);
+}

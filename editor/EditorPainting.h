@@ -24,3 +24,6 @@ void drawHeaderTexts (juce::Graphics& g, juce::Rectangle<int> header);
 
 /** The panel titles, top to bottom. */
 void drawSectionTitles (juce::Graphics& g, const std::array<juce::Rectangle<int>, 3>& panels);
+
+/** The product and maker credit at the footer's left. */
+void drawFooterCredit (juce::Graphics& g, juce::Rectangle<int> footer);

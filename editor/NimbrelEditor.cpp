@@ -249,6 +249,7 @@ void NimbrelEditor::paint (juce::Graphics& g)
         drawSectionPanel (g, panel.toFloat(), panelCornerSize);
 
     drawSectionTitles (g, panelAreas);
+    drawFooterCredit (g, footerArea);
 }
 
 void NimbrelEditor::resized()
