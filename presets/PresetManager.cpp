@@ -34,13 +34,22 @@ namespace
     // Windows opens a device, not a file, for these stems whatever the extension.
     bool isWindowsDeviceName (const juce::String& fileName)
     {
-        static const juce::StringArray devices {
-            "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$",
-            "COM0", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
-            "LPT0", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
-            juce::CharPointer_UTF8 ("COM\xc2\xb9"), juce::CharPointer_UTF8 ("COM\xc2\xb2"), juce::CharPointer_UTF8 ("COM\xc2\xb3"),
-            juce::CharPointer_UTF8 ("LPT\xc2\xb9"), juce::CharPointer_UTF8 ("LPT\xc2\xb2"), juce::CharPointer_UTF8 ("LPT\xc2\xb3"),
-        };
+        static const juce::StringArray devices = []
+        {
+            juce::StringArray names { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" };
+
+            for (const auto* port : { "COM", "LPT" })
+            {
+                for (int digit = 0; digit <= 9; ++digit)
+                    names.add (port + juce::String (digit));
+
+                // Windows also takes the superscript digits one to three as port numbers.
+                for (const auto* superscript : { "\xc2\xb9", "\xc2\xb2", "\xc2\xb3" })
+                    names.add (port + juce::String (juce::CharPointer_UTF8 (superscript)));
+            }
+
+            return names;
+        }();
 
         const auto stem = fileName.upToFirstOccurrenceOf (".", false, false).trimEnd();
         return devices.contains (stem, true);
@@ -287,7 +296,7 @@ juce::ValueTree PresetManager::parsePreset (const void* data, size_t numBytes, c
     if (xml == nullptr || StateDocument::hasDuplicateAttributes (*xml))
         return {};
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = StateDocument::treeFromXml (*xml);
 
     if (! tree.isValid() || tree.getType() != stateType)
         return {};

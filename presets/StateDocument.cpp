@@ -48,6 +48,14 @@ namespace
 
         return false;
     }
+
+    void removeTextElements (juce::XmlElement& xml)
+    {
+        xml.deleteAllTextElements();
+
+        for (auto* child : xml.getChildIterator())
+            removeTextElements (*child);
+    }
 } // namespace
 
 namespace StateDocument
@@ -123,5 +131,11 @@ namespace StateDocument
             if (! child.hasProperty (valueProperty) || ! std::isfinite ((double) child.getProperty (valueProperty)))
                 child.setProperty (valueProperty, spec.defaultValue, nullptr);
         }
+    }
+
+    juce::ValueTree treeFromXml (juce::XmlElement& xml)
+    {
+        removeTextElements (xml);
+        return juce::ValueTree::fromXml (xml);
     }
 } // namespace StateDocument

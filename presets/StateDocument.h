@@ -27,4 +27,7 @@ namespace StateDocument
         default, so that a restored state never leaves a parameter at whatever value it had
         before nor hands the audio a NaN. */
     void sanitiseParameters (juce::ValueTree& state);
+
+    /** The tree of an XML element, leaving out the text elements that a tree cannot hold. */
+    juce::ValueTree treeFromXml (juce::XmlElement& xml);
 } // namespace StateDocument

@@ -1,5 +1,7 @@
 #include "processor/NimbrelProcessor.h"
 
+#include "editor/NimbrelEditor.h"
+
 #include "presets/FactoryPresets.h"
 
 namespace
@@ -99,7 +101,7 @@ juce::AudioProcessorParameter* NimbrelProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* NimbrelProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new NimbrelEditor (*this);
 }
 
 bool NimbrelProcessor::hasEditor() const

@@ -67,7 +67,8 @@ void NimbrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= headerBytes)
         return;
 
-    // JUCE's parser reads past the end of text that is not valid UTF-8.
+    // A saved state is always valid UTF-8; anything else is a broken block, not a state (and
+    // JUCE's parser reads past the end of it).
     const auto* text = static_cast<const char*> (data) + headerBytes;
 
     if (! juce::CharPointer_UTF8::isValidString (text, sizeInBytes - headerBytes))
@@ -81,13 +82,14 @@ void NimbrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     const auto stateType = valueTreeState.state.getType();
 
-    if (xml == nullptr || ! xml->hasTagName (stateType.toString()) || StateDocument::hasDuplicateAttributes (*xml))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString())
+        || StateDocument::hasDuplicateAttributes (*xml))
         return;
 
     // A tag in other letter case is accepted, but the tree keeps its own type so that user
     // presets, whose type must match exactly, still load afterwards.
     juce::ValueTree restored (stateType);
-    restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    restored.copyPropertiesAndChildrenFrom (StateDocument::treeFromXml (*xml), nullptr);
     StateDocument::sanitiseParameters (restored);
     valueTreeState.replaceState (restored);
 }

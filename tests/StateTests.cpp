@@ -209,6 +209,14 @@ TEST (State, MalformedOrForeignBlocksLeaveTheStateAsItWas)
         { "wrong root tag", blockOf (reference.text.replace ("PARAMS", "STATE")) },
         { "root tag with a letter more", blockOf (reference.text.replace ("PARAMS", "PARAMSX")) },
         { "two roots", rawBlock (reference.text + "<PARAMS/>") },
+        { "invalid UTF-8 in a value", [&]
+          {
+              auto b = reference.block;
+              const auto at = 8 + reference.text.indexOf ("presetName=\"") + 12;
+              static_cast<juce::uint8*> (b.getData())[at] = 0xc3;
+              static_cast<juce::uint8*> (b.getData())[at + 1] = 0x28;
+              return b;
+          }() },
     };
 
     NimbrelProcessor processor;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
     constexpr double sampleRate = 44100.0;
@@ -325,4 +328,76 @@ TEST (Host, StateRestoresIntoAFreshInstance)
     EXPECT_EQ (parameterText (*target, 2), "1/4D");
     EXPECT_EQ (parameterText (*target, 5), "85.5");
     EXPECT_EQ (parameterText (*target, 12), "50.0");
+}
+
+namespace
+{
+    /** Opens the plug-in's editor, lets its timer run for a while and closes it again. */
+    void openAndCloseEditor (juce::AudioPluginInstance& plugin)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditor());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 880);
+        EXPECT_EQ (editor->getHeight(), 660);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    }
+
+    void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+    }
+} // namespace
+
+TEST (Host, EditorOpensTwice)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    openAndCloseEditor (*plugin);
+    openAndCloseEditor (*plugin);
+}
+
+TEST (Host, EditorOpensWhileAudioRuns)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    std::atomic<bool> running { true };
+    std::atomic<bool> allFinite { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+
+        while (running)
+        {
+            fillWithNoise (buffer, random);
+            plugin->processBlock (buffer, midi);
+
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (buffer.getSample (channel, i)))
+                        allFinite = false;
+
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    openAndCloseEditor (*plugin);
+    openAndCloseEditor (*plugin);
+
+    running = false;
+    audio.join();
+    plugin->releaseResources();
+
+    EXPECT_GT (blocks.load(), 10);
+    EXPECT_TRUE (allFinite.load());
 }
