@@ -56,6 +56,19 @@ namespace
         for (auto* child : xml.getChildIterator())
             removeTextElements (*child);
     }
+
+    // The value-tree state binds a parameter to the last child with its ID, so only the one that
+    // is checked may stay.
+    void removeOtherChildrenWithId (juce::ValueTree& state, const juce::ValueTree& kept, const char* id)
+    {
+        for (auto i = state.getNumChildren(); --i >= 0;)
+        {
+            const auto child = state.getChild (i);
+
+            if (child != kept && child.getProperty (idProperty).toString() == id)
+                state.removeChild (i, nullptr);
+        }
+    }
 } // namespace
 
 namespace StateDocument
@@ -127,9 +140,16 @@ namespace StateDocument
                 state.appendChild (child, nullptr);
             }
 
+            removeOtherChildrenWithId (state, child, spec.id);
+
             // A "nan" would pass the range limits untouched and reach the audio as NaN.
             if (! child.hasProperty (valueProperty) || ! std::isfinite ((double) child.getProperty (valueProperty)))
                 child.setProperty (valueProperty, spec.defaultValue, nullptr);
+
+            // The parameter holds the value limited to its range and on its step grid; the tree
+            // must hold the same, or the next save and restore would give another value.
+            const juce::NormalisableRange<float> range (spec.start, spec.end, spec.interval, spec.skew);
+            child.setProperty (valueProperty, range.snapToLegalValue ((float) (double) child.getProperty (valueProperty)), nullptr);
         }
     }
 
