@@ -462,8 +462,10 @@ TEST_F (PresetBar, FilesThatAreNoPresetsAreNotLoaded)
         { "empty file", "" },
     };
 
-    for (const auto& [label, content] : rows)
+    for (const auto& [label, text] : rows)
     {
+        // A lambda may not capture a structured binding in C++17 (clang refuses it).
+        const auto* content = text;
         OpenEditor open ([&] (NimbrelProcessor& processor)
                          {
                              processor.presetManager.getPresetFile ("Broken").replaceWithText (content);
