@@ -1,0 +1,226 @@
+// Cost of the delay engine's block callback against a plain reference delay built with the same flags.
+
+#include "processor/NimbrelProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int framesPerRun = 96000;
+    constexpr int runs = 9;
+    constexpr std::array<int, 3> blockSizes { 512, 64, 32 };
+
+    using BlockFunction = std::function<void (juce::AudioBuffer<float>&)>;
+
+    /** The yardstick: two linearly interpolated circular buffers with a one-pole low-pass and high-pass per
+        channel inside the feedback loop, feedback 0.5, 50 % mix. */
+    class ReferenceDelay
+    {
+    public:
+        explicit ReferenceDelay (double rate)
+        {
+            const auto delay = 0.3753 * rate;
+            offset = static_cast<int> (delay);
+            fraction = static_cast<float> (delay - offset);
+            size = offset + 2;
+
+            for (auto& side : sides)
+                side.buffer.assign (static_cast<size_t> (size), 0.0f);
+
+            lowPassCoeff = static_cast<float> (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * 6000.0 / rate));
+            highPassCoeff = static_cast<float> (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * 120.0 / rate));
+        }
+
+        void process (float* samples, int numSamples, int channel)
+        {
+            // Locals, so the compiler need not assume the buffer's stores reach the filter states.
+            auto& side = sides[static_cast<size_t> (channel)];
+            auto* buffer = side.buffer.data();
+            auto writePos = side.writePos;
+            auto lowPass = side.lowPass;
+            auto highPassState = side.highPassState;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                auto read = writePos - offset;
+                read += read < 0 ? size : 0;
+                auto next = read - 1;
+                next += next < 0 ? size : 0;
+
+                const auto delayed = buffer[read] + fraction * (buffer[next] - buffer[read]);
+                lowPass += lowPassCoeff * (delayed - lowPass);
+                highPassState += highPassCoeff * (lowPass - highPassState);
+                const auto wet = lowPass - highPassState;
+
+                const auto in = samples[i];
+                buffer[writePos] = in + feedback * wet;
+                samples[i] = 0.5f * in + 0.5f * wet;
+
+                if (++writePos == size)
+                    writePos = 0;
+            }
+
+            side.writePos = writePos;
+            side.lowPass = lowPass;
+            side.highPassState = highPassState;
+        }
+
+    private:
+        struct Side
+        {
+            std::vector<float> buffer;
+            int writePos = 0;
+            float lowPass = 0.0f;
+            float highPassState = 0.0f;
+        };
+
+        static constexpr float feedback = 0.5f;
+        std::array<Side, 2> sides;
+        int offset = 0;
+        int size = 0;
+        float fraction = 0.0f;
+        float lowPassCoeff = 0.0f;
+        float highPassCoeff = 0.0f;
+    };
+
+    void setParameter (NimbrelProcessor& processor, const char* id, float plainValue)
+    {
+        auto* parameter = processor.valueTreeState.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    /** Modulation, saturation and ducking all on, in the given routing. */
+    void configure (NimbrelProcessor& processor, int mode)
+    {
+        const std::vector<std::pair<const char*, float>> values {
+            { ParamID::mode, static_cast<float> (mode) }, { ParamID::sync, 0.0f },     { ParamID::timeMs, 375.3f },
+            { ParamID::feedback, 50.0f },                 { ParamID::modDepth, 2.5f }, { ParamID::saturation, 0.5f },
+            { ParamID::ducking, 0.5f },                   { ParamID::mix, 50.0f },
+        };
+
+        for (const auto& [id, value] : values)
+            setParameter (processor, id, value);
+    }
+
+    juce::AudioBuffer<float> makeNoise (int numSamples, float amplitude)
+    {
+        juce::AudioBuffer<float> noise (2, numSamples);
+        juce::Random random (7);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < numSamples; ++i)
+                noise.setSample (channel, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+
+        return noise;
+    }
+
+    /** Best time per frame over several runs, each feeding fresh copies of the source in blocks of the given size. */
+    double bestNanosecondsPerFrame (const BlockFunction& process, const juce::AudioBuffer<float>& source, int blockSize)
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        auto best = std::numeric_limits<double>::max();
+
+        for (int run = 0; run < runs; ++run)
+        {
+            const auto start = std::chrono::steady_clock::now();
+
+            for (int offset = 0; offset + blockSize <= source.getNumSamples(); offset += blockSize)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    block.copyFrom (channel, 0, source, channel, offset, blockSize);
+
+                process (block);
+            }
+
+            const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+            best = std::min (best, elapsed.count() / (source.getNumSamples() / blockSize * blockSize));
+        }
+
+        return best;
+    }
+
+    BlockFunction engineBlock (NimbrelProcessor& processor)
+    {
+        return [&processor] (juce::AudioBuffer<float>& block)
+        {
+            juce::MidiBuffer midi;
+            processor.processBlock (block, midi);
+        };
+    }
+
+    double timeReference (const juce::AudioBuffer<float>& source, int blockSize)
+    {
+        ReferenceDelay reference (sampleRate);
+        return bestNanosecondsPerFrame ([&reference] (juce::AudioBuffer<float>& block)
+                                        {
+                                            for (int channel = 0; channel < 2; ++channel)
+                                                reference.process (block.getWritePointer (channel), block.getNumSamples(), channel);
+                                        },
+                                        source, blockSize);
+    }
+
+    double timeEngine (int mode, const juce::AudioBuffer<float>& source, int blockSize)
+    {
+        NimbrelProcessor processor;
+        configure (processor, mode);
+        processor.prepareToPlay (sampleRate, blockSize);
+        return bestNanosecondsPerFrame (engineBlock (processor), source, blockSize);
+    }
+
+    /** Blocks of silence long after a loud burst, when every echo and filter state has decayed toward zero. */
+    double timeSilenceAfterBurst (int mode, int blockSize)
+    {
+        NimbrelProcessor processor;
+        configure (processor, mode);
+        setParameter (processor, ParamID::feedback, 95.0f);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        auto burst = makeNoise (static_cast<int> (sampleRate), 1.0f);
+        juce::MidiBuffer midi;
+        processor.processBlock (burst, midi);
+
+        juce::AudioBuffer<float> silence (2, static_cast<int> (sampleRate) * 60);
+        silence.clear();
+        processor.processBlock (silence, midi);
+
+        juce::AudioBuffer<float> quiet (2, framesPerRun);
+        quiet.clear();
+        return bestNanosecondsPerFrame (engineBlock (processor), quiet, blockSize);
+    }
+
+    double realTimeMultiple (double nanosecondsPerFrame)
+    {
+        return 1.0e9 / sampleRate / nanosecondsPerFrame;
+    }
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto source = makeNoise (framesPerRun, 0.5f);
+
+    std::printf ("Nimbrel engine cost at %.0f Hz, modulation, saturation and ducking on; best of %d runs\n", sampleRate, runs);
+    std::printf ("%-10s %6s %12s %12s %14s %10s %16s\n", "routing", "block", "ns/frame", "x realtime", "reference ns", "ratio",
+                 "silence ns/frame");
+
+    for (const auto blockSize : blockSizes)
+    {
+        const auto reference = timeReference (source, blockSize);
+
+        for (int mode = 0; mode < static_cast<int> (modeNames.size()); ++mode)
+        {
+            const auto engine = timeEngine (mode, source, blockSize);
+            const auto silent = timeSilenceAfterBurst (mode, blockSize);
+            std::printf ("%-10s %6d %12.2f %12.0f %14.2f %10.2f %16.2f\n", modeNames[static_cast<size_t> (mode)], blockSize,
+                         engine, realTimeMultiple (engine), reference, engine / reference, silent);
+        }
+    }
+
+    return 0;
+}
