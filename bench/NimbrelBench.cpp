@@ -200,10 +200,25 @@ namespace
     }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto source = makeNoise (framesPerRun, 0.5f);
+
+    // "--profile": one short pass of the engine alone, for running under a profiler.
+    if (argc > 1 && juce::String (argv[1]) == "--profile")
+    {
+        for (int mode = 0; mode < static_cast<int> (modeNames.size()); ++mode)
+        {
+            NimbrelProcessor processor;
+            configure (processor, mode);
+            processor.prepareToPlay (sampleRate, blockSizes[0]);
+            auto block = source;
+            engineBlock (processor) (block);
+        }
+
+        return 0;
+    }
 
     std::printf ("Nimbrel engine cost at %.0f Hz, modulation, saturation and ducking on; best of %d runs\n", sampleRate, runs);
     std::printf ("%-10s %6s %12s %12s %14s %10s %16s\n", "routing", "block", "ns/frame", "x realtime", "reference ns", "ratio",

@@ -1,4 +1,5 @@
 #include "processor/DelayRules.h"
+#include "processor/FastMath.h"
 #include "processor/NimbrelProcessor.h"
 
 namespace
@@ -92,15 +93,8 @@ namespace
         return isOn (p.bypassParam) ? 1.0f : 0.0f;
     }
 
-    void prepareSmoother (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& smoother, double sampleRate,
-                          double rampSeconds, float value)
-    {
-        smoother.reset (sampleRate, rampSeconds);
-        smoother.setCurrentAndTargetValue (value);
-    }
-
-    void prepareSmoother (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>& smoother,
-                          double sampleRate, double rampSeconds, float value)
+    template <typename Smoother>
+    void prepareSmoother (Smoother& smoother, double sampleRate, double rampSeconds, float value)
     {
         smoother.reset (sampleRate, rampSeconds);
         smoother.setCurrentAndTargetValue (value);
@@ -182,20 +176,47 @@ namespace
                 p.hostBpm.store (*bpm, std::memory_order_relaxed);
     }
 
+    /** Sets both filters of a pair; the same cutoff again would only recompute the same coefficients. */
+    void setPairCutoff (NimbrelProcessor::Filter& left, NimbrelProcessor::Filter& right, float hz)
+    {
+        if (left.getCutoffFrequency() != hz)
+            left.setCutoffFrequency (hz);
+
+        if (right.getCutoffFrequency() != hz)
+            right.setCutoffFrequency (hz);
+    }
+
     void updateChunk (NimbrelProcessor& p, const BlockSettings& s, int length)
     {
-        const auto hp = p.hpfSmoother.skip (length);
-        const auto tone = p.toneSmoother.skip (length);
+        setPairCutoff (p.highPassL, p.highPassR, p.hpfSmoother.skip (length));
+        setPairCutoff (p.lowPassL, p.lowPassR, p.toneSmoother.skip (length));
 
-        p.highPassL.setCutoffFrequency (hp);
-        p.highPassR.setCutoffFrequency (hp);
-        p.lowPassL.setCutoffFrequency (tone);
-        p.lowPassR.setCutoffFrequency (tone);
-
+        const auto previous = p.smoothedSaturation;
         p.smoothedSaturation += (s.saturationTarget - p.smoothedSaturation) * p.saturationSmoothingCoeff;
-        p.saturationDrive = DelayRules::saturationDrive (p.smoothedSaturation);
-        p.makeupTarget = DelayRules::makeupGain (p.smoothedSaturation);
+
+        if (p.smoothedSaturation != previous)
+        {
+            p.saturationDrive = DelayRules::saturationDrive (p.smoothedSaturation);
+            p.makeupTarget = DelayRules::makeupGain (p.smoothedSaturation);
+        }
+
         p.makeupSmoother.setTargetValue (p.makeupTarget);
+    }
+
+    using Chunk = std::array<float, chunkLength>;
+
+    /** The smoother's next values for one chunk, one step per sample; one at rest gives its target throughout. */
+    template <typename Smoother>
+    void nextValues (Smoother& smoother, Chunk& values, int length)
+    {
+        if (! smoother.isSmoothing())
+        {
+            std::fill_n (values.begin(), length, smoother.getTargetValue());
+            return;
+        }
+
+        for (int j = 0; j < length; ++j)
+            values[static_cast<size_t> (j)] = smoother.getNextValue();
     }
 
     float advancePhase (float phase, float increment)
@@ -206,8 +227,76 @@ namespace
 
     float lineDelaySamples (float baseMs, float modMs, float sampleRate)
     {
-        const auto ms = std::clamp (baseMs + modMs, DelayRules::minDelayMs, DelayRules::maxDelayMs);
-        return std::max (sampleRate * (ms * 0.001f), minLineDelaySamples);
+        const auto ms = FastMath::min (FastMath::max (baseMs + modMs, DelayRules::minDelayMs), DelayRules::maxDelayMs);
+        return FastMath::max (sampleRate * (ms * 0.001f), minLineDelaySamples);
+    }
+
+    /** Largest |x| over a chunk, compared as bits: for floats without their sign the order is the same. */
+    std::int32_t peakBits (const float* x, int length, std::int32_t largest)
+    {
+        for (int j = 0; j < length; ++j)
+        {
+            const auto bits = static_cast<std::int32_t> (FastMath::toBits (x[j]) & 0x7fffffffu);
+            largest = bits > largest ? bits : largest;
+        }
+
+        return largest;
+    }
+
+    float raised (float peak, const float* x, int length)
+    {
+        return FastMath::fromBits (static_cast<std::uint32_t> (peakBits (x, length, static_cast<std::int32_t> (FastMath::toBits (peak)))));
+    }
+
+    /** What one chunk carries from stage to stage. */
+    struct ChunkState
+    {
+        int length = 0;
+        Chunk inL {}, inR {}, delayL {}, delayR {}, bypass {}, feedback {}, wetL {}, wetR {}, duck {};
+        std::array<float, 2 * chunkLength> writes {}; // left, then right
+    };
+
+    /** The oscillators, then each line's delay in samples for every sample of the chunk. */
+    void modulatedDelays (NimbrelProcessor& p, const BlockSettings& s, ChunkState& c)
+    {
+        Chunk depth, base;
+        nextValues (p.modDepthSmoother, depth, c.length);
+        nextValues (p.delayMsSmoother, base, c.length);
+
+        // Four rows of phases: slow left, fast left, fast right, slow right.
+        std::array<float, 4 * chunkLength> phases {};
+        auto slowL = p.slowPhaseL, fastL = p.fastPhaseL, fastR = p.fastPhaseR, slowR = p.slowPhaseR;
+
+        for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
+        {
+            slowL = advancePhase (slowL, s.slowIncrementL);
+            slowR = advancePhase (slowR, s.slowIncrementR);
+            fastL = advancePhase (fastL, s.fastIncrementL);
+            fastR = advancePhase (fastR, s.fastIncrementR);
+            phases[j] = slowL;
+            phases[j + chunkLength] = fastL;
+            phases[j + 2 * chunkLength] = fastR;
+            phases[j + 3 * chunkLength] = slowR;
+        }
+
+        p.slowPhaseL = slowL;
+        p.slowPhaseR = slowR;
+        p.fastPhaseL = fastL;
+        p.fastPhaseR = fastR;
+
+        std::array<float, 4 * chunkLength> sines;
+
+        for (size_t i = 0; i < sines.size(); ++i)
+            sines[i] = FastMath::sinOfPhase (phases[i]);
+
+        for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
+        {
+            const auto fastDepth = FastMath::min (fastDepthRatio * depth[j], fastDepthMaxMs);
+            const auto modL = sines[j] * depth[j] + sines[j + chunkLength] * fastDepth;
+            const auto modR = sines[j + 2 * chunkLength] * fastDepth + sines[j + 3 * chunkLength] * depth[j];
+            c.delayL[j] = lineDelaySamples (base[j], modL, s.sampleRate);
+            c.delayR[j] = lineDelaySamples (base[j], modR, s.sampleRate);
+        }
     }
 
     struct StereoPair
@@ -216,129 +305,253 @@ namespace
         float right;
     };
 
-    StereoPair routeWrites (Mode mode, float inL, float inR, float wetL, float wetR, float fb)
+    template <Mode mode>
+    StereoPair routeWrites (float inL, float inR, float wetL, float wetR, float fb)
     {
-        switch (mode)
+        if constexpr (mode == Mode::pingPong)
+            return { (inR + inL) * 0.5f + fb * wetR, fb * wetL };
+        else if constexpr (mode == Mode::cross)
+            return { inL + fb * wetR, inR + fb * wetL };
+        else if constexpr (mode == Mode::midSide)
         {
-            case Mode::pingPong:
-                return { (inR + inL) * 0.5f + fb * wetR, fb * wetL };
-            case Mode::cross:
-                return { inL + fb * wetR, inR + fb * wetL };
-            case Mode::midSide:
-            {
-                const auto mid = (wetR + wetL) * 0.5f * fb + (inR + inL) * 0.5f;
-                const auto side = (wetL - wetR) * 0.5f * fb + (inL - inR) * 0.5f;
-                return { side + mid, mid - side };
-            }
-            case Mode::stereo:
-            default:
-                return { inL + fb * wetL, inR + fb * wetR };
+            const auto mid = (wetR + wetL) * 0.5f * fb + (inR + inL) * 0.5f;
+            const auto side = (wetL - wetR) * 0.5f * fb + (inL - inR) * 0.5f;
+            return { side + mid, mid - side };
         }
+        else
+            return { inL + fb * wetL, inR + fb * wetR };
     }
 
     float saturate (float x, float drive, float amount)
     {
-        return x + (std::tanh (drive * x) / drive - x) * amount;
+        return x + (FastMath::tanh (drive * x) / drive - x) * amount;
     }
 
-    float detectorLevelDb (float envelope)
+    /** The saturation stage, when it is on, over the chunk's values for both lines. */
+    void saturateWrites (const NimbrelProcessor& p, float* writes, int count)
     {
-        if (envelope <= 0.0f)
-            return DelayRules::detectorFloorDb;
+        if (p.smoothedSaturation <= DelayRules::saturationOff)
+            return;
 
-        return 20.0f * std::log10 (envelope);
+        const auto drive = p.saturationDrive;
+        const auto amount = p.smoothedSaturation;
+
+        for (int i = 0; i < count; ++i)
+            writes[i] = saturate (writes[i], drive, amount);
     }
 
-    void runEngine (NimbrelProcessor& p, const BlockSettings& s, const BlockChannels& ch, int numSamples,
-                    BlockPeaks& peaks)
+    /** The feedback loop, sample by sample: read, filter, route, saturate, write. Needed while the lines freeze
+        or resume within the chunk, or when a line is shorter than the chunk and reads what the chunk wrote. */
+    template <Mode mode>
+    void runLinesBySample (NimbrelProcessor& p, ChunkState& c)
     {
-        for (int j = 0; j < numSamples; ++j)
+        for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
         {
-            if (j % chunkLength == 0)
-                updateChunk (p, s, std::min (chunkLength, numSamples - j));
-
-            const auto inL = ch.left[j];
-            const auto inR = ch.right != nullptr ? ch.right[j] : inL;
-            peaks.input = std::max (peaks.input, std::abs (inL));
-
-            if (ch.right != nullptr)
-                peaks.input = std::max (peaks.input, std::abs (inR));
-
-            p.slowPhaseL = advancePhase (p.slowPhaseL, s.slowIncrementL);
-            p.slowPhaseR = advancePhase (p.slowPhaseR, s.slowIncrementR);
-            p.fastPhaseL = advancePhase (p.fastPhaseL, s.fastIncrementL);
-            p.fastPhaseR = advancePhase (p.fastPhaseR, s.fastIncrementR);
-
-            const auto depth = p.modDepthSmoother.getNextValue();
-            const auto fastDepth = std::min (fastDepthRatio * depth, fastDepthMaxMs);
-            const auto modL = std::sin (p.slowPhaseL) * depth + std::sin (p.fastPhaseL) * fastDepth;
-            const auto modR = std::sin (p.fastPhaseR) * fastDepth + std::sin (p.slowPhaseR) * depth;
-
-            const auto base = p.delayMsSmoother.getNextValue();
-            p.delayLineL.setDelay (lineDelaySamples (base, modL, s.sampleRate));
-            p.delayLineR.setDelay (lineDelaySamples (base, modR, s.sampleRate));
-
             // The lines hold still only at full bypass: stopping the wet signal while it is still heard would click.
-            const auto bp = p.bypassSmoother.getNextValue();
-            const auto frozen = bp >= 1.0f;
+            const auto frozen = c.bypass[j] >= 1.0f;
             auto wetL = 0.0f;
             auto wetR = 0.0f;
 
             if (! frozen)
             {
+                p.delayLineL.setDelay (c.delayL[j]);
+                p.delayLineR.setDelay (c.delayR[j]);
                 const auto rL = p.delayLineL.popSample (0);
                 const auto rR = p.delayLineR.popSample (0);
                 wetL = p.lowPassL.processSample (0, p.highPassL.processSample (0, rL));
                 wetR = p.lowPassR.processSample (0, p.highPassR.processSample (0, rR));
             }
 
-            const auto fb = p.feedbackSmoother.getNextValue();
-            auto write = routeWrites (s.mode, inL, inR, wetL, wetR, fb);
-
-            if (p.smoothedSaturation > DelayRules::saturationOff)
-            {
-                write.left = saturate (write.left, p.saturationDrive, p.smoothedSaturation);
-                write.right = saturate (write.right, p.saturationDrive, p.smoothedSaturation);
-            }
+            auto write = routeWrites<mode> (c.inL[j], c.inR[j], wetL, wetR, c.feedback[j]);
+            std::array<float, 2> pair { write.left, write.right };
+            saturateWrites (p, pair.data(), 2);
 
             if (! frozen)
             {
-                p.delayLineL.pushSample (0, write.left);
-                p.delayLineR.pushSample (0, write.right);
+                p.delayLineL.pushSample (0, pair[0]);
+                p.delayLineR.pushSample (0, pair[1]);
             }
 
-            float detector = 0.0f;
+            c.wetL[j] = wetL;
+            c.wetR[j] = wetR;
+        }
+    }
 
-            if (! s.externalDetector)
-                detector = std::max (std::abs (inR), std::abs (inL));
-            else if (ch.sidechainL != nullptr)
-                detector = std::max (std::abs (ch.sidechainR[j]), std::abs (ch.sidechainL[j]));
+    /** Reads both lines through their filters for every sample of the chunk, the two sides interleaved so
+        their chains of state overlap. */
+    void readLines (NimbrelProcessor& p, ChunkState& c)
+    {
+        for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
+        {
+            p.delayLineL.setDelay (c.delayL[j]);
+            p.delayLineR.setDelay (c.delayR[j]);
+            const auto rL = p.delayLineL.popSample (0);
+            const auto rR = p.delayLineR.popSample (0);
+            c.wetL[j] = p.lowPassL.processSample (0, p.highPassL.processSample (0, rL));
+            c.wetR[j] = p.lowPassR.processSample (0, p.highPassR.processSample (0, rR));
+        }
+    }
 
-            const auto coeff = detector > p.duckEnvelope ? s.attackCoeff : s.releaseCoeff;
-            p.duckEnvelope += (detector - p.duckEnvelope) * coeff;
+    void writeLines (NimbrelProcessor& p, const ChunkState& c)
+    {
+        for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
+        {
+            p.delayLineL.pushSample (0, c.writes[j]);
+            p.delayLineR.pushSample (0, c.writes[j + chunkLength]);
+        }
+    }
 
-            const auto amount = DelayRules::duckAmount (detectorLevelDb (p.duckEnvelope), s.sensitivityDb);
-            const auto duck = p.duckingSmoother.getNextValue() * amount;
-            peaks.duck = std::max (peaks.duck, duck);
-            const auto keep = 1.0f - duck;
+    /** The feedback loop a chunk at a time: every read of the chunk comes from before it, so all reads can go
+        first and all writes last, with the same values as sample by sample. */
+    template <Mode mode>
+    void runLinesByChunk (NimbrelProcessor& p, ChunkState& c)
+    {
+        readLines (p, c);
 
-            const auto mk = p.makeupSmoother.getNextValue();
-            const auto woL = keep * wetL * mk;
-            const auto woR = keep * wetR * mk;
+        for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
+        {
+            const auto write = routeWrites<mode> (c.inL[j], c.inR[j], c.wetL[j], c.wetR[j], c.feedback[j]);
+            c.writes[j] = write.left;
+            c.writes[j + chunkLength] = write.right;
+        }
 
-            const auto mix = DelayRules::mixLaw (p.mixSmoother.getNextValue());
-            const auto gain = p.outputGainSmoother.getNextValue();
-            const auto outL = (mix.dry * inL + mix.wet * woL) * gain * (1.0f - bp) + bp * inL;
-            const auto outR = (mix.dry * inR + mix.wet * woR) * gain * (1.0f - bp) + bp * inR;
+        saturateWrites (p, c.writes.data(), static_cast<int> (c.writes.size()));
+        writeLines (p, c);
+    }
 
-            ch.left[j] = outL;
-            peaks.output = std::max (peaks.output, std::abs (outL));
+    /** Whether the whole chunk can run a chunk at a time: no line freezes, and none reads its own chunk
+        (the interpolation's nearest point lies one sample closer than the delay). */
+    bool linesRunByChunk (const ChunkState& c)
+    {
+        static constexpr auto shortest = static_cast<float> (chunkLength + 1);
+        auto suitable = true;
 
-            if (ch.right != nullptr)
-            {
-                ch.right[j] = outR;
-                peaks.output = std::max (peaks.output, std::abs (outR));
-            }
+        for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
+            suitable = suitable & (c.delayL[j] >= shortest) & (c.delayR[j] >= shortest) & (c.bypass[j] < 1.0f);
+
+        return suitable;
+    }
+
+    template <Mode mode>
+    void runLines (NimbrelProcessor& p, ChunkState& c)
+    {
+        if (linesRunByChunk (c))
+            runLinesByChunk<mode> (p, c);
+        else
+            runLinesBySample<mode> (p, c);
+    }
+
+    void runLines (NimbrelProcessor& p, Mode mode, ChunkState& c)
+    {
+        switch (mode)
+        {
+            case Mode::pingPong:
+                return runLines<Mode::pingPong> (p, c);
+            case Mode::cross:
+                return runLines<Mode::cross> (p, c);
+            case Mode::midSide:
+                return runLines<Mode::midSide> (p, c);
+            case Mode::stereo:
+            default:
+                return runLines<Mode::stereo> (p, c);
+        }
+    }
+
+    /** The detector envelope and how far it ducks the wet signal, per sample. */
+    void duckingAmounts (NimbrelProcessor& p, const BlockSettings& s, const BlockChannels& ch, int offset, ChunkState& c)
+    {
+        Chunk detector {};
+
+        if (! s.externalDetector)
+            for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
+                detector[j] = FastMath::max (std::abs (c.inR[j]), std::abs (c.inL[j]));
+        else if (ch.sidechainL != nullptr)
+            for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
+                detector[j] = FastMath::max (std::abs (ch.sidechainR[static_cast<size_t> (offset) + j]),
+                                     std::abs (ch.sidechainL[static_cast<size_t> (offset) + j]));
+
+        Chunk envelope {};
+        auto env = p.duckEnvelope;
+
+        for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
+        {
+            env += (detector[j] - env) * (detector[j] > env ? s.attackCoeff : s.releaseCoeff);
+            envelope[j] = env;
+        }
+
+        p.duckEnvelope = env;
+
+        // Ducking off and at rest: the amount cannot matter.
+        if (! p.duckingSmoother.isSmoothing() && p.duckingSmoother.getTargetValue() == 0.0f)
+        {
+            c.duck.fill (0.0f);
+            return;
+        }
+
+        Chunk ducking {};
+        nextValues (p.duckingSmoother, ducking, c.length);
+
+        for (size_t j = 0; j < chunkLength; ++j)
+            c.duck[j] = ducking[j] * DelayRules::duckAmount (envelope[j], s.sensitivityDb);
+    }
+
+    /** Makeup, the mix law, output gain and the bypass crossfade, written to the host's channels. */
+    void writeOutputs (NimbrelProcessor& p, const BlockChannels& ch, int offset, const ChunkState& c, BlockPeaks& peaks)
+    {
+        Chunk makeup, mix, gain;
+        nextValues (p.makeupSmoother, makeup, c.length);
+        nextValues (p.mixSmoother, mix, c.length);
+        nextValues (p.outputGainSmoother, gain, c.length);
+
+        Chunk outL, outR;
+
+        for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
+        {
+            const auto keep = 1.0f - c.duck[j];
+            const auto woL = keep * c.wetL[j] * makeup[j];
+            const auto woR = keep * c.wetR[j] * makeup[j];
+
+            const auto law = DelayRules::mixLaw (mix[j]);
+            const auto bp = c.bypass[j];
+            outL[j] = (law.dry * c.inL[j] + law.wet * woL) * gain[j] * (1.0f - bp) + bp * c.inL[j];
+            outR[j] = (law.dry * c.inR[j] + law.wet * woR) * gain[j] * (1.0f - bp) + bp * c.inR[j];
+        }
+
+        peaks.duck = raised (peaks.duck, c.duck.data(), c.length);
+        peaks.output = raised (peaks.output, outL.data(), c.length);
+        std::copy_n (outL.begin(), c.length, ch.left + offset);
+
+        if (ch.right != nullptr)
+        {
+            peaks.output = raised (peaks.output, outR.data(), c.length);
+            std::copy_n (outR.begin(), c.length, ch.right + offset);
+        }
+    }
+
+    void readInputs (const BlockChannels& ch, int offset, ChunkState& c, BlockPeaks& peaks)
+    {
+        std::copy_n (ch.left + offset, c.length, c.inL.begin());
+        std::copy_n (ch.right != nullptr ? ch.right + offset : ch.left + offset, c.length, c.inR.begin());
+        peaks.input = raised (raised (peaks.input, c.inL.data(), c.length), c.inR.data(), c.length);
+    }
+
+    /** The block in chunks of 16 samples, the grid counted from the block's first sample. */
+    void runEngine (NimbrelProcessor& p, const BlockSettings& s, const BlockChannels& ch, int numSamples,
+                    BlockPeaks& peaks)
+    {
+        for (int offset = 0; offset < numSamples; offset += chunkLength)
+        {
+            ChunkState c;
+            c.length = std::min (chunkLength, numSamples - offset);
+
+            updateChunk (p, s, c.length);
+            readInputs (ch, offset, c, peaks);
+            modulatedDelays (p, s, c);
+            nextValues (p.bypassSmoother, c.bypass, c.length);
+            nextValues (p.feedbackSmoother, c.feedback, c.length);
+            runLines (p, s.mode, c);
+            duckingAmounts (p, s, ch, offset, c);
+            writeOutputs (p, ch, offset, c, peaks);
         }
     }
 } // namespace

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "processor/FastMath.h"
 #include "processor/Parameters.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 /** The small rules of the delay engine, kept free of any processor state so tests can call them. */
 namespace DelayRules
@@ -107,10 +109,12 @@ namespace DelayRules
     inline constexpr float detectorFloorDb = -60.0f;
     inline constexpr float duckSpanDb = 48.0f;
 
-    /** How far the wet signal is ducked (0 to 1) for a detector level in dB and a sensitivity in dB. */
-    inline float duckAmount (float levelDb, float sensitivityDb) noexcept
+    /** How far the wet signal is ducked (0 to 1) for a detector envelope (linear) and a sensitivity in dB. */
+    inline float duckAmount (float envelope, float sensitivityDb) noexcept
     {
-        return std::clamp ((std::max (levelDb, detectorFloorDb) + sensitivityDb + duckSpanDb) / duckSpanDb, 0.0f, 1.0f);
+        const auto level = 20.0f * FastMath::log10 (FastMath::max (envelope, std::numeric_limits<float>::min()));
+        const auto floored = FastMath::select (envelope > 0.0f, FastMath::max (level, detectorFloorDb), detectorFloorDb);
+        return FastMath::min (FastMath::max ((floored + sensitivityDb + duckSpanDb) / duckSpanDb, 0.0f), 1.0f);
     }
 
     struct MixGains
@@ -119,12 +123,10 @@ namespace DelayRules
         float wet;
     };
 
-    /** Equal-level knee at 50 %: below it the wet rises, above it the dry falls. */
+    /** Equal-level knee at 50 %: below it the wet rises to full, above it the dry falls away. */
     inline MixGains mixLaw (float mix) noexcept
     {
-        if (mix <= 0.5f)
-            return { 1.0f, 2.0f * mix };
-
-        return { 2.0f * (1.0f - mix), 1.0f };
+        const auto belowKnee = mix <= 0.5f;
+        return { FastMath::select (belowKnee, 1.0f, 2.0f * (1.0f - mix)), FastMath::select (belowKnee, 2.0f * mix, 1.0f) };
     }
 } // namespace DelayRules
