@@ -50,13 +50,6 @@ namespace
         const float* sidechainR = nullptr;
     };
 
-    struct BlockPeaks
-    {
-        float input = 0.0f;
-        float output = 0.0f;
-        float duck = 0.0f;
-    };
-
     Mode modeFromIndex (int index)
     {
         switch (index)
@@ -205,24 +198,64 @@ namespace
 
     using Chunk = std::array<float, chunkLength>;
 
-    /** The smoother's next values for one chunk, one step per sample; one at rest gives its target throughout. */
-    template <typename Smoother>
-    void nextValues (Smoother& smoother, Chunk& values, int length)
+    /** One smoother's values for a chunk. A smoother at rest fills them once and leaves them for later chunks. */
+    struct SmoothedChunk
     {
-        if (! smoother.isSmoothing())
+        Chunk values;
+        bool steady = false;
+        float steadyValue = 0.0f;
+
+        /** Takes the next values, one step per sample, as getNextValue gives them. */
+        template <typename Smoother>
+        void take (Smoother& smoother, int length)
         {
-            std::fill_n (values.begin(), length, smoother.getTargetValue());
-            return;
+            if (smoother.isSmoothing())
+            {
+                steady = false;
+
+                for (size_t j = 0; j < static_cast<size_t> (length); ++j)
+                    values[j] = smoother.getNextValue();
+
+                return;
+            }
+
+            const auto target = smoother.getTargetValue();
+
+            if (steady && steadyValue == target)
+                return;
+
+            values.fill (target);
+            steady = true;
+            steadyValue = target;
         }
 
-        for (int j = 0; j < length; ++j)
-            values[static_cast<size_t> (j)] = smoother.getNextValue();
-    }
+        float operator[] (size_t j) const
+        {
+            return values[j];
+        }
+    };
+
+    /** Working storage of the chunk stages, on the stack of the block callback. */
+    struct ChunkState
+    {
+        int length = 0;
+        const float* inL = nullptr;
+        const float* inR = nullptr;
+        SmoothedChunk depth, baseDelay, bypass, feedback, ducking, makeup, mix, gain;
+        Chunk delayL, delayR, wetL, wetR, detector, envelope, duck, outL, outR;
+        std::array<float, 2 * chunkLength> writes; // left, then right
+    };
 
     float advancePhase (float phase, float increment)
     {
         phase += increment;
         return phase >= twoPi ? phase - twoPi : phase;
+    }
+
+    /** One step of the ducking detector's envelope: quick to rise, slow to fall. */
+    float followEnvelope (float envelope, float detector, const BlockSettings& s)
+    {
+        return envelope + (detector - envelope) * (detector > envelope ? s.attackCoeff : s.releaseCoeff);
     }
 
     float lineDelaySamples (float baseMs, float modMs, float sampleRate)
@@ -231,71 +264,44 @@ namespace
         return FastMath::max (sampleRate * (ms * 0.001f), minLineDelaySamples);
     }
 
-    /** Largest |x| over a chunk, compared as bits: for floats without their sign the order is the same. */
-    std::int32_t peakBits (const float* x, int length, std::int32_t largest)
-    {
-        for (int j = 0; j < length; ++j)
-        {
-            const auto bits = static_cast<std::int32_t> (FastMath::toBits (x[j]) & 0x7fffffffu);
-            largest = bits > largest ? bits : largest;
-        }
-
-        return largest;
-    }
-
-    float raised (float peak, const float* x, int length)
-    {
-        return FastMath::fromBits (static_cast<std::uint32_t> (peakBits (x, length, static_cast<std::int32_t> (FastMath::toBits (peak)))));
-    }
-
-    /** What one chunk carries from stage to stage. */
-    struct ChunkState
-    {
-        int length = 0;
-        Chunk inL {}, inR {}, delayL {}, delayR {}, bypass {}, feedback {}, wetL {}, wetR {}, duck {};
-        std::array<float, 2 * chunkLength> writes {}; // left, then right
-    };
-
     /** The oscillators, then each line's delay in samples for every sample of the chunk. */
     void modulatedDelays (NimbrelProcessor& p, const BlockSettings& s, ChunkState& c)
     {
-        Chunk depth, base;
-        nextValues (p.modDepthSmoother, depth, c.length);
-        nextValues (p.delayMsSmoother, base, c.length);
+        c.depth.take (p.modDepthSmoother, c.length);
+        c.baseDelay.take (p.delayMsSmoother, c.length);
 
-        // Four rows of phases: slow left, fast left, fast right, slow right.
-        std::array<float, 4 * chunkLength> phases {};
-        auto slowL = p.slowPhaseL, fastL = p.fastPhaseL, fastR = p.fastPhaseR, slowR = p.slowPhaseR;
+        // The four oscillators side by side, each sample's four phases together: slow left, fast left,
+        // fast right, slow right.
+        std::array<float, 4> phase { p.slowPhaseL, p.fastPhaseL, p.fastPhaseR, p.slowPhaseR };
+        const std::array<float, 4> increment { s.slowIncrementL, s.fastIncrementL, s.fastIncrementR, s.slowIncrementR };
+        std::array<float, 4 * chunkLength> sines;
+        const auto count = 4 * static_cast<size_t> (c.length);
 
-        for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
+        for (size_t i = 0; i < count; i += 4)
         {
-            slowL = advancePhase (slowL, s.slowIncrementL);
-            slowR = advancePhase (slowR, s.slowIncrementR);
-            fastL = advancePhase (fastL, s.fastIncrementL);
-            fastR = advancePhase (fastR, s.fastIncrementR);
-            phases[j] = slowL;
-            phases[j + chunkLength] = fastL;
-            phases[j + 2 * chunkLength] = fastR;
-            phases[j + 3 * chunkLength] = slowR;
+            for (size_t k = 0; k < 4; ++k)
+            {
+                phase[k] = advancePhase (phase[k], increment[k]);
+                sines[i + k] = phase[k];
+            }
         }
 
-        p.slowPhaseL = slowL;
-        p.slowPhaseR = slowR;
-        p.fastPhaseL = fastL;
-        p.fastPhaseR = fastR;
+        p.slowPhaseL = phase[0];
+        p.fastPhaseL = phase[1];
+        p.fastPhaseR = phase[2];
+        p.slowPhaseR = phase[3];
 
-        std::array<float, 4 * chunkLength> sines;
-
-        for (size_t i = 0; i < sines.size(); ++i)
-            sines[i] = FastMath::sinOfPhase (phases[i]);
+        for (size_t i = 0; i < count; ++i)
+            sines[i] = FastMath::sinOfPhase (sines[i]);
 
         for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
         {
-            const auto fastDepth = FastMath::min (fastDepthRatio * depth[j], fastDepthMaxMs);
-            const auto modL = sines[j] * depth[j] + sines[j + chunkLength] * fastDepth;
-            const auto modR = sines[j + 2 * chunkLength] * fastDepth + sines[j + 3 * chunkLength] * depth[j];
-            c.delayL[j] = lineDelaySamples (base[j], modL, s.sampleRate);
-            c.delayR[j] = lineDelaySamples (base[j], modR, s.sampleRate);
+            const auto depth = c.depth[j];
+            const auto fastDepth = FastMath::min (fastDepthRatio * depth, fastDepthMaxMs);
+            const auto modL = sines[4 * j] * depth + sines[4 * j + 1] * fastDepth;
+            const auto modR = sines[4 * j + 2] * fastDepth + sines[4 * j + 3] * depth;
+            c.delayL[j] = lineDelaySamples (c.baseDelay[j], modL, s.sampleRate);
+            c.delayR[j] = lineDelaySamples (c.baseDelay[j], modR, s.sampleRate);
         }
     }
 
@@ -343,8 +349,10 @@ namespace
     /** The feedback loop, sample by sample: read, filter, route, saturate, write. Needed while the lines freeze
         or resume within the chunk, or when a line is shorter than the chunk and reads what the chunk wrote. */
     template <Mode mode>
-    void runLinesBySample (NimbrelProcessor& p, ChunkState& c)
+    void runLinesBySample (NimbrelProcessor& p, const BlockSettings& s, ChunkState& c)
     {
+        auto envelope = p.duckEnvelope;
+
         for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
         {
             // The lines hold still only at full bypass: stopping the wet signal while it is still heard would click.
@@ -374,13 +382,25 @@ namespace
 
             c.wetL[j] = wetL;
             c.wetR[j] = wetR;
+            envelope = followEnvelope (envelope, c.detector[j], s);
+            c.envelope[j] = envelope;
         }
+
+        p.duckEnvelope = envelope;
     }
 
     /** Reads both lines through their filters for every sample of the chunk, the two sides interleaved so
-        their chains of state overlap. */
-    void readLines (NimbrelProcessor& p, ChunkState& c)
+        their chains of state overlap; the detector envelope follows in the same loop. */
+#if defined(__GNUC__)
+    [[gnu::flatten]] // the lines' and filters' per-sample calls, inlined into the loop
+#endif
+#if defined(__GNUC__)
+    [[gnu::flatten]] // the lines' and filters' per-sample calls, inlined into the loop
+#endif
+    void readLines (NimbrelProcessor& p, const BlockSettings& s, ChunkState& c)
     {
+        auto envelope = p.duckEnvelope;
+
         for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
         {
             p.delayLineL.setDelay (c.delayL[j]);
@@ -389,9 +409,21 @@ namespace
             const auto rR = p.delayLineR.popSample (0);
             c.wetL[j] = p.lowPassL.processSample (0, p.highPassL.processSample (0, rL));
             c.wetR[j] = p.lowPassR.processSample (0, p.highPassR.processSample (0, rR));
+
+            // The envelope's chain of samples runs alongside the lines' own.
+            envelope = followEnvelope (envelope, c.detector[j], s);
+            c.envelope[j] = envelope;
         }
+
+        p.duckEnvelope = envelope;
     }
 
+#if defined(__GNUC__)
+    [[gnu::flatten]] // the lines' and filters' per-sample calls, inlined into the loop
+#endif
+#if defined(__GNUC__)
+    [[gnu::flatten]] // the lines' and filters' per-sample calls, inlined into the loop
+#endif
     void writeLines (NimbrelProcessor& p, const ChunkState& c)
     {
         for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
@@ -404,9 +436,9 @@ namespace
     /** The feedback loop a chunk at a time: every read of the chunk comes from before it, so all reads can go
         first and all writes last, with the same values as sample by sample. */
     template <Mode mode>
-    void runLinesByChunk (NimbrelProcessor& p, ChunkState& c)
+    void runLinesByChunk (NimbrelProcessor& p, const BlockSettings& s, ChunkState& c)
     {
-        readLines (p, c);
+        readLines (p, s, c);
 
         for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
         {
@@ -423,64 +455,56 @@ namespace
         (the interpolation's nearest point lies one sample closer than the delay). */
     bool linesRunByChunk (const ChunkState& c)
     {
-        static constexpr auto shortest = static_cast<float> (chunkLength + 1);
-        auto suitable = true;
-
-        for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
-            suitable = suitable & (c.delayL[j] >= shortest) & (c.delayR[j] >= shortest) & (c.bypass[j] < 1.0f);
-
-        return suitable;
+        using Vector = juce::FloatVectorOperations;
+        const auto shortest = std::min (Vector::findMinimum (c.delayL.data(), c.length), Vector::findMinimum (c.delayR.data(), c.length));
+        const auto frozen = c.bypass.steady ? c.bypass.steadyValue >= 1.0f : Vector::findMaximum (c.bypass.values.data(), c.length) >= 1.0f;
+        return ! frozen && shortest >= static_cast<float> (chunkLength + 1);
     }
 
     template <Mode mode>
-    void runLines (NimbrelProcessor& p, ChunkState& c)
+    void runLines (NimbrelProcessor& p, const BlockSettings& s, ChunkState& c)
     {
         if (linesRunByChunk (c))
-            runLinesByChunk<mode> (p, c);
+            runLinesByChunk<mode> (p, s, c);
         else
-            runLinesBySample<mode> (p, c);
+            runLinesBySample<mode> (p, s, c);
     }
 
-    void runLines (NimbrelProcessor& p, Mode mode, ChunkState& c)
+    void runLines (NimbrelProcessor& p, const BlockSettings& s, ChunkState& c)
     {
-        switch (mode)
+        switch (s.mode)
         {
             case Mode::pingPong:
-                return runLines<Mode::pingPong> (p, c);
+                return runLines<Mode::pingPong> (p, s, c);
             case Mode::cross:
-                return runLines<Mode::cross> (p, c);
+                return runLines<Mode::cross> (p, s, c);
             case Mode::midSide:
-                return runLines<Mode::midSide> (p, c);
+                return runLines<Mode::midSide> (p, s, c);
             case Mode::stereo:
             default:
-                return runLines<Mode::stereo> (p, c);
+                return runLines<Mode::stereo> (p, s, c);
         }
     }
 
-    /** The detector envelope and how far it ducks the wet signal, per sample. */
-    void duckingAmounts (NimbrelProcessor& p, const BlockSettings& s, const BlockChannels& ch, int offset, ChunkState& c)
+    /** What the ducking detector hears for each sample: the input or the side-chain, the louder side. */
+    void detectorInput (const BlockSettings& s, const BlockChannels& ch, int offset, ChunkState& c)
     {
-        Chunk detector {};
+        const auto length = static_cast<size_t> (c.length);
 
         if (! s.externalDetector)
-            for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
-                detector[j] = FastMath::max (std::abs (c.inR[j]), std::abs (c.inL[j]));
+            for (size_t j = 0; j < length; ++j)
+                c.detector[j] = FastMath::max (std::abs (c.inR[j]), std::abs (c.inL[j]));
         else if (ch.sidechainL != nullptr)
-            for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
-                detector[j] = FastMath::max (std::abs (ch.sidechainR[static_cast<size_t> (offset) + j]),
-                                     std::abs (ch.sidechainL[static_cast<size_t> (offset) + j]));
+            for (size_t j = 0; j < length; ++j)
+                c.detector[j] = FastMath::max (std::abs (ch.sidechainR[static_cast<size_t> (offset) + j]),
+                                               std::abs (ch.sidechainL[static_cast<size_t> (offset) + j]));
+        else
+            c.detector.fill (0.0f);
+    }
 
-        Chunk envelope {};
-        auto env = p.duckEnvelope;
-
-        for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
-        {
-            env += (detector[j] - env) * (detector[j] > env ? s.attackCoeff : s.releaseCoeff);
-            envelope[j] = env;
-        }
-
-        p.duckEnvelope = env;
-
+    /** How far the envelope ducks the wet signal, per sample. */
+    void duckingAmounts (NimbrelProcessor& p, const BlockSettings& s, ChunkState& c, float& duckPeak)
+    {
         // Ducking off and at rest: the amount cannot matter.
         if (! p.duckingSmoother.isSmoothing() && p.duckingSmoother.getTargetValue() == 0.0f)
         {
@@ -488,71 +512,70 @@ namespace
             return;
         }
 
-        Chunk ducking {};
-        nextValues (p.duckingSmoother, ducking, c.length);
+        c.ducking.take (p.duckingSmoother, c.length);
 
-        for (size_t j = 0; j < chunkLength; ++j)
-            c.duck[j] = ducking[j] * DelayRules::duckAmount (envelope[j], s.sensitivityDb);
+        for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
+            c.duck[j] = c.ducking[j] * DelayRules::duckAmount (c.envelope[j], s.sensitivityDb);
+
+        duckPeak = std::max (duckPeak, juce::FloatVectorOperations::findMaximum (c.duck.data(), c.length));
     }
 
     /** Makeup, the mix law, output gain and the bypass crossfade, written to the host's channels. */
-    void writeOutputs (NimbrelProcessor& p, const BlockChannels& ch, int offset, const ChunkState& c, BlockPeaks& peaks)
+    void writeOutputs (NimbrelProcessor& p, const BlockChannels& ch, int offset, ChunkState& c)
     {
-        Chunk makeup, mix, gain;
-        nextValues (p.makeupSmoother, makeup, c.length);
-        nextValues (p.mixSmoother, mix, c.length);
-        nextValues (p.outputGainSmoother, gain, c.length);
-
-        Chunk outL, outR;
+        c.makeup.take (p.makeupSmoother, c.length);
+        c.mix.take (p.mixSmoother, c.length);
+        c.gain.take (p.outputGainSmoother, c.length);
 
         for (size_t j = 0; j < static_cast<size_t> (c.length); ++j)
         {
             const auto keep = 1.0f - c.duck[j];
-            const auto woL = keep * c.wetL[j] * makeup[j];
-            const auto woR = keep * c.wetR[j] * makeup[j];
-
-            const auto law = DelayRules::mixLaw (mix[j]);
+            const auto woL = keep * c.wetL[j] * c.makeup[j];
+            const auto woR = keep * c.wetR[j] * c.makeup[j];
+            const auto law = DelayRules::mixLaw (c.mix[j]);
             const auto bp = c.bypass[j];
-            outL[j] = (law.dry * c.inL[j] + law.wet * woL) * gain[j] * (1.0f - bp) + bp * c.inL[j];
-            outR[j] = (law.dry * c.inR[j] + law.wet * woR) * gain[j] * (1.0f - bp) + bp * c.inR[j];
+            c.outL[j] = (law.dry * c.inL[j] + law.wet * woL) * c.gain[j] * (1.0f - bp) + bp * c.inL[j];
+            c.outR[j] = (law.dry * c.inR[j] + law.wet * woR) * c.gain[j] * (1.0f - bp) + bp * c.inR[j];
         }
 
-        peaks.duck = raised (peaks.duck, c.duck.data(), c.length);
-        peaks.output = raised (peaks.output, outL.data(), c.length);
-        std::copy_n (outL.begin(), c.length, ch.left + offset);
+        // Written only now: the input is read in place until the chunk's last stage.
+        std::copy_n (c.outL.begin(), c.length, ch.left + offset);
 
         if (ch.right != nullptr)
-        {
-            peaks.output = raised (peaks.output, outR.data(), c.length);
-            std::copy_n (outR.begin(), c.length, ch.right + offset);
-        }
-    }
-
-    void readInputs (const BlockChannels& ch, int offset, ChunkState& c, BlockPeaks& peaks)
-    {
-        std::copy_n (ch.left + offset, c.length, c.inL.begin());
-        std::copy_n (ch.right != nullptr ? ch.right + offset : ch.left + offset, c.length, c.inR.begin());
-        peaks.input = raised (raised (peaks.input, c.inL.data(), c.length), c.inR.data(), c.length);
+            std::copy_n (c.outR.begin(), c.length, ch.right + offset);
     }
 
     /** The block in chunks of 16 samples, the grid counted from the block's first sample. */
-    void runEngine (NimbrelProcessor& p, const BlockSettings& s, const BlockChannels& ch, int numSamples,
-                    BlockPeaks& peaks)
+    void runEngine (NimbrelProcessor& p, const BlockSettings& s, const BlockChannels& ch, int numSamples, float& duckPeak)
     {
+        ChunkState c;
+
         for (int offset = 0; offset < numSamples; offset += chunkLength)
         {
-            ChunkState c;
             c.length = std::min (chunkLength, numSamples - offset);
+            c.inL = ch.left + offset;
+            c.inR = (ch.right != nullptr ? ch.right : ch.left) + offset;
 
             updateChunk (p, s, c.length);
-            readInputs (ch, offset, c, peaks);
             modulatedDelays (p, s, c);
-            nextValues (p.bypassSmoother, c.bypass, c.length);
-            nextValues (p.feedbackSmoother, c.feedback, c.length);
-            runLines (p, s.mode, c);
-            duckingAmounts (p, s, ch, offset, c);
-            writeOutputs (p, ch, offset, c, peaks);
+            c.bypass.take (p.bypassSmoother, c.length);
+            c.feedback.take (p.feedbackSmoother, c.length);
+            detectorInput (s, ch, offset, c);
+            runLines (p, s, c);
+            duckingAmounts (p, s, c, duckPeak);
+            writeOutputs (p, ch, offset, c);
         }
+    }
+
+    /** Largest |sample| of the main bus's channels. */
+    float mainBusPeak (const juce::AudioBuffer<float>& buffer, int numChannels)
+    {
+        auto largest = 0.0f;
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            largest = std::max (largest, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+
+        return largest;
     }
 } // namespace
 
@@ -642,12 +665,13 @@ void NimbrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const auto settings = readBlockSettings (*this);
     setBlockTargets (*this);
 
-    BlockPeaks peaks;
-    runEngine (*this, settings, channels, numSamples, peaks);
+    const auto blockInputPeak = mainBusPeak (buffer, mainChannels);
+    auto blockDuckPeak = 0.0f;
+    runEngine (*this, settings, channels, numSamples, blockDuckPeak);
 
-    raisePeak (inputPeak, peaks.input);
-    raisePeak (outputPeak, peaks.output);
-    raisePeak (duckPeak, peaks.duck);
+    raisePeak (inputPeak, blockInputPeak);
+    raisePeak (outputPeak, mainBusPeak (buffer, mainChannels));
+    raisePeak (duckPeak, blockDuckPeak);
 }
 
 double NimbrelProcessor::getTailLengthSeconds() const
