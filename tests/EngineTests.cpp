@@ -611,6 +611,42 @@ TEST (Engine, BlockSizesGiveTheSameSoundWhenNothingGlides)
     }
 }
 
+TEST (Engine, ChunkAtATimeSoundsLikeSampleAtATime)
+{
+    // At 8 kHz a 1 ms line is shorter than a chunk and reads what the chunk itself wrote; gliding to 3 ms and
+    // back, and freezing for bypass, moves the engine between its two ways through the lines. Blocks of one
+    // sample go strictly sample by sample, so both renders must agree to the bit.
+    const auto sampleRate = 8000.0;
+    const Values settings { { ParamID::sync, 0.0f }, { ParamID::timeMs, 1.0f }, { ParamID::feedback, 80.0f }, { ParamID::mix, 60.0f } };
+    const std::vector<std::pair<int, Values>> changes {
+        { 0, { { ParamID::timeMs, 3.0f } } },
+        { 2000, { { ParamID::timeMs, 1.0f } } },
+        { 4000, { { ParamID::bypass, 1.0f } } },
+        { 5000, { { ParamID::bypass, 0.0f } } },
+    };
+
+    const auto input = noise (8000, 0.5f, 6000, 3);
+    const auto renderIn = [&] (int blockSize)
+    {
+        RigOptions options;
+        options.sampleRate = sampleRate;
+        Rig rig (settings, options);
+        return rig.render (input, { blockSize }, nullptr, [&] (int start)
+                           {
+                               for (const auto& [at, values] : changes)
+                                   if (start == at)
+                                       apply (rig.processor, values);
+                           });
+    };
+
+    const auto bySample = renderIn (1);
+    const auto byChunk = renderIn (1000);
+    EXPECT_EQ (bySample.left, byChunk.left);
+    EXPECT_EQ (bySample.right, byChunk.right);
+    EXPECT_GT (rms (byChunk.left, 6000, 8000), 1.0e-3) << "the echoes ring on after the input";
+    EXPECT_TRUE (isClean (byChunk));
+}
+
 TEST (Engine, ChunkGridRestartsWithEveryBlock)
 {
     // While the tone, low-cut and saturation glide, each block's first sample starts a chunk.
