@@ -120,27 +120,42 @@ namespace
         return noise;
     }
 
-    /** Best time per frame over several runs, each feeding fresh copies of the source in blocks of the given size. */
-    double bestNanosecondsPerFrame (const BlockFunction& process, const juce::AudioBuffer<float>& source, int blockSize)
+    /** Something to time: a block callback and the audio it is fed. */
+    struct Contender
+    {
+        BlockFunction process;
+        const juce::AudioBuffer<float>& source;
+    };
+
+    /** One pass over the contender's audio in blocks of the given size, each block a fresh copy; ns per frame. */
+    double timeOnePass (const Contender& contender, juce::AudioBuffer<float>& block)
+    {
+        const auto blockSize = block.getNumSamples();
+        const auto frames = contender.source.getNumSamples() / blockSize * blockSize;
+        const auto start = std::chrono::steady_clock::now();
+
+        for (int offset = 0; offset < frames; offset += blockSize)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                block.copyFrom (channel, 0, contender.source, channel, offset, blockSize);
+
+            contender.process (block);
+        }
+
+        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+        return elapsed.count() / frames;
+    }
+
+    /** Best time per frame of each contender; their runs take turns, so a change in the machine's clock or
+        load during the measurement reaches all of them alike. */
+    std::vector<double> bestNanosecondsPerFrame (const std::vector<Contender>& contenders, int blockSize)
     {
         juce::AudioBuffer<float> block (2, blockSize);
-        auto best = std::numeric_limits<double>::max();
+        std::vector<double> best (contenders.size(), std::numeric_limits<double>::max());
 
         for (int run = 0; run < runs; ++run)
-        {
-            const auto start = std::chrono::steady_clock::now();
-
-            for (int offset = 0; offset + blockSize <= source.getNumSamples(); offset += blockSize)
-            {
-                for (int channel = 0; channel < 2; ++channel)
-                    block.copyFrom (channel, 0, source, channel, offset, blockSize);
-
-                process (block);
-            }
-
-            const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-            best = std::min (best, elapsed.count() / (source.getNumSamples() / blockSize * blockSize));
-        }
+            for (size_t i = 0; i < contenders.size(); ++i)
+                best[i] = std::min (best[i], timeOnePass (contenders[i], block));
 
         return best;
     }
@@ -154,44 +169,54 @@ namespace
         };
     }
 
-    double timeReference (const juce::AudioBuffer<float>& source, int blockSize)
+    BlockFunction referenceBlock (ReferenceDelay& reference)
     {
-        ReferenceDelay reference (sampleRate);
-        return bestNanosecondsPerFrame ([&reference] (juce::AudioBuffer<float>& block)
-                                        {
-                                            for (int channel = 0; channel < 2; ++channel)
-                                                reference.process (block.getWritePointer (channel), block.getNumSamples(), channel);
-                                        },
-                                        source, blockSize);
+        return [&reference] (juce::AudioBuffer<float>& block)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                reference.process (block.getWritePointer (channel), block.getNumSamples(), channel);
+        };
     }
 
-    double timeEngine (int mode, const juce::AudioBuffer<float>& source, int blockSize)
+    /** A minute of silence after a full-scale burst: by then every echo and filter state has decayed through
+        the range where unflushed denormals would make the arithmetic slow. */
+    void playBurstThenSilence (NimbrelProcessor& processor)
     {
-        NimbrelProcessor processor;
-        configure (processor, mode);
-        processor.prepareToPlay (sampleRate, blockSize);
-        return bestNanosecondsPerFrame (engineBlock (processor), source, blockSize);
-    }
-
-    /** Blocks of silence a minute after a full-scale burst: by then every echo and filter state has decayed
-        through the range where unflushed denormals would make the arithmetic slow. */
-    double timeSilenceAfterBurst (int mode, int blockSize)
-    {
-        NimbrelProcessor processor;
-        configure (processor, mode);
-        processor.prepareToPlay (sampleRate, blockSize);
-
         auto burst = makeNoise (static_cast<int> (sampleRate), 1.0f);
-        juce::MidiBuffer midi;
-        processor.processBlock (burst, midi);
-
         juce::AudioBuffer<float> silence (2, static_cast<int> (sampleRate) * 60);
         silence.clear();
-        processor.processBlock (silence, midi);
 
-        juce::AudioBuffer<float> quiet (2, framesPerRun);
-        quiet.clear();
-        return bestNanosecondsPerFrame (engineBlock (processor), quiet, blockSize);
+        juce::MidiBuffer midi;
+        processor.processBlock (burst, midi);
+        processor.processBlock (silence, midi);
+    }
+
+    struct Figures
+    {
+        double engine;
+        double reference;
+        double silence;
+    };
+
+    Figures measure (int mode, int blockSize, const juce::AudioBuffer<float>& source, const juce::AudioBuffer<float>& quiet)
+    {
+        NimbrelProcessor withSignal;
+        NimbrelProcessor afterBurst;
+
+        for (auto* processor : { &withSignal, &afterBurst })
+        {
+            configure (*processor, mode);
+            processor->prepareToPlay (sampleRate, blockSize);
+        }
+
+        playBurstThenSilence (afterBurst);
+        ReferenceDelay reference (sampleRate);
+
+        const auto best = bestNanosecondsPerFrame ({ { engineBlock (withSignal), source },
+                                                     { referenceBlock (reference), source },
+                                                     { engineBlock (afterBurst), quiet } },
+                                                   blockSize);
+        return { best[0], best[1], best[2] };
     }
 
     double realTimeMultiple (double nanosecondsPerFrame)
@@ -220,20 +245,21 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    juce::AudioBuffer<float> quiet (2, framesPerRun);
+    quiet.clear();
+
     std::printf ("Nimbrel engine cost at %.0f Hz, modulation, saturation and ducking on; best of %d runs\n", sampleRate, runs);
     std::printf ("%-10s %6s %12s %12s %14s %10s %16s\n", "routing", "block", "ns/frame", "x realtime", "reference ns", "ratio",
                  "silence ns/frame");
 
     for (const auto blockSize : blockSizes)
     {
-        const auto reference = timeReference (source, blockSize);
-
         for (int mode = 0; mode < static_cast<int> (modeNames.size()); ++mode)
         {
-            const auto engine = timeEngine (mode, source, blockSize);
-            const auto silent = timeSilenceAfterBurst (mode, blockSize);
+            const auto figures = measure (mode, blockSize, source, quiet);
             std::printf ("%-10s %6d %12.2f %12.0f %14.2f %10.2f %16.2f\n", modeNames[static_cast<size_t> (mode)], blockSize,
-                         engine, realTimeMultiple (engine), reference, engine / reference, silent);
+                         figures.engine, realTimeMultiple (figures.engine), figures.reference,
+                         figures.engine / figures.reference, figures.silence);
         }
     }
 
