@@ -394,9 +394,6 @@ namespace
 #if defined(__GNUC__)
     [[gnu::flatten]] // the lines' and filters' per-sample calls, inlined into the loop
 #endif
-#if defined(__GNUC__)
-    [[gnu::flatten]] // the lines' and filters' per-sample calls, inlined into the loop
-#endif
     void readLines (NimbrelProcessor& p, const BlockSettings& s, ChunkState& c)
     {
         auto envelope = p.duckEnvelope;
@@ -418,9 +415,6 @@ namespace
         p.duckEnvelope = envelope;
     }
 
-#if defined(__GNUC__)
-    [[gnu::flatten]] // the lines' and filters' per-sample calls, inlined into the loop
-#endif
 #if defined(__GNUC__)
     [[gnu::flatten]] // the lines' and filters' per-sample calls, inlined into the loop
 #endif
