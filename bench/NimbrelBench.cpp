@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -219,6 +220,28 @@ namespace
         return { best[0], best[1], best[2] };
     }
 
+    /** Each processor makes its presets folder when it is built; the benchmark keeps that out of the real HOME. */
+    class ScratchHome
+    {
+    public:
+        ScratchHome()
+        {
+           #if ! JUCE_WINDOWS
+            folder.createDirectory();
+            setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+           #endif
+        }
+
+        ~ScratchHome()
+        {
+            folder.deleteRecursively();
+        }
+
+    private:
+        const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                      .getNonexistentChildFile ("nimbrel-bench-home", "", false);
+    };
+
     double realTimeMultiple (double nanosecondsPerFrame)
     {
         return 1.0e9 / sampleRate / nanosecondsPerFrame;
@@ -227,6 +250,7 @@ namespace
 
 int main (int argc, char** argv)
 {
+    const ScratchHome home;
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto source = makeNoise (framesPerRun, 0.5f);
 
