@@ -79,6 +79,42 @@ public:
     double currentSampleRate = 44100.0;
     std::atomic<double> hostBpm { 138.0 };
 
+    /** The delay time the engine aims at, before smoothing and modulation (1 to 2000 ms). */
+    float computeDelayTimeMs() const;
+
+    using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
+    using Filter = juce::dsp::StateVariableTPTFilter<float>;
+    using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using CutoffSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
+
+    DelayLine delayLineL;
+    DelayLine delayLineR;
+    Filter highPassL;
+    Filter highPassR;
+    Filter lowPassL;
+    Filter lowPassR;
+
+    float slowPhaseL = 0.0f;
+    float slowPhaseR = 0.0f;
+    float fastPhaseL = 0.0f;
+    float fastPhaseR = 0.0f;
+    float duckEnvelope = 0.0f;
+    float smoothedSaturation = 0.0f;
+    float saturationDrive = 1.0f;
+    float makeupTarget = 1.0f;
+    float saturationSmoothingCoeff = 0.2f;
+
+    LinearSmoother mixSmoother;
+    LinearSmoother outputGainSmoother;
+    LinearSmoother feedbackSmoother;
+    LinearSmoother modDepthSmoother;
+    LinearSmoother duckingSmoother;
+    LinearSmoother delayMsSmoother;
+    LinearSmoother bypassSmoother;
+    LinearSmoother makeupSmoother;
+    CutoffSmoother toneSmoother;
+    CutoffSmoother hpfSmoother;
+
     int currentProgram = 0;
 
 private:
