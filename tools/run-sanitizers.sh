@@ -8,7 +8,6 @@ nimbrel_apt_install "${NIMBREL_BUILD_PACKAGES[@]}" "${NIMBREL_TEST_PACKAGES[@]}"
 
 jobs="${NIMBREL_SANITIZER_JOBS:-$NIMBREL_JOBS}"
 fuzz_seconds="${NIMBREL_FUZZ_SECONDS:-60}"
-suppressions="$NIMBREL_ROOT/tools/sanitizers"
 asan_build="$NIMBREL_ROOT/build-asan"
 tsan_build="$NIMBREL_ROOT/build-tsan"
 
@@ -48,7 +47,7 @@ wait "$tsan_pid"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 (cd "$asan_build" && xvfb-run -a -n 80 ctest --output-on-failure -j "$jobs")
 (cd "$tsan_build" && xvfb-run -a -n 70 ctest --output-on-failure -R NimbrelStress)
