@@ -95,6 +95,11 @@ namespace StateDocument
         return false;
     }
 
+    bool hasNonCanonicalUtf8 (const juce::String& text)
+    {
+        return juce::String (text.toUTF32()).toStdString() != text.toStdString();
+    }
+
     bool hasInnerProcessingInstruction (const juce::String& xmlText)
     {
         for (auto start = xmlText.indexOfChar ('<'); start >= 0; start = xmlText.indexOfChar (start + 1, '<'))

@@ -13,6 +13,10 @@ namespace StateDocument
         per level, so a small document of nested tags could otherwise exhaust the stack. */
     bool nestsTooDeeply (const juce::String& xmlText);
 
+    /** Whether a text holds UTF-8 that JUCE decodes but would write back differently (an
+        over-long sequence): a document holding one would save a state that no longer reads. */
+    bool hasNonCanonicalUtf8 (const juce::String& text);
+
     /** Whether an XML text holds a processing instruction after its root element has begun.
         JUCE's parser loops forever on one that is followed by text inside an element, and our
         documents never hold one. */
@@ -23,9 +27,10 @@ namespace StateDocument
         the last. */
     bool hasDuplicateAttributes (const juce::XmlElement& element);
 
-    /** Gives every parameter whose "PARAM" child is missing, or holds no finite "value", its
-        default, so that a restored state never leaves a parameter at whatever value it had
-        before nor hands the audio a NaN. */
+    /** Gives every parameter exactly one "PARAM" child whose "value" is finite, inside its range
+        and on its step grid (the default when it was missing or not finite), so that a restored
+        state never leaves a parameter at whatever value it had before, never hands the audio a
+        NaN, and saves what the parameters hold. */
     void sanitiseParameters (juce::ValueTree& state);
 
     /** The tree of an XML element, leaving out the text elements that a tree cannot hold. */

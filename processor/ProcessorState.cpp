@@ -76,7 +76,8 @@ void NimbrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto xmlText = juce::String::fromUTF8 (text, sizeInBytes - headerBytes);
 
-    if (StateDocument::nestsTooDeeply (xmlText) || StateDocument::hasInnerProcessingInstruction (xmlText))
+    if (StateDocument::hasNonCanonicalUtf8 (xmlText) || StateDocument::nestsTooDeeply (xmlText)
+        || StateDocument::hasInnerProcessingInstruction (xmlText))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
