@@ -134,26 +134,26 @@ namespace StateDocument
 
     void sanitiseParameters (juce::ValueTree& state)
     {
-        for (const auto& spec : parameterTable)
+        for (const auto& definition : parameterTable)
         {
-            auto child = state.getChildWithProperty (idProperty, spec.id);
+            auto child = state.getChildWithProperty (idProperty, definition.id);
 
             if (! child.isValid())
             {
                 child = juce::ValueTree (parameterType);
-                child.setProperty (idProperty, spec.id, nullptr);
+                child.setProperty (idProperty, definition.id, nullptr);
                 state.appendChild (child, nullptr);
             }
 
-            removeOtherChildrenWithId (state, child, spec.id);
+            removeOtherChildrenWithId (state, child, definition.id);
 
             // A "nan" would pass the range limits untouched and reach the audio as NaN.
             if (! child.hasProperty (valueProperty) || ! std::isfinite ((double) child.getProperty (valueProperty)))
-                child.setProperty (valueProperty, spec.defaultValue, nullptr);
+                child.setProperty (valueProperty, definition.defaultValue, nullptr);
 
             // The parameter holds the value limited to its range and on its step grid; the tree
             // must hold the same, or the next save and restore would give another value.
-            const juce::NormalisableRange<float> range (spec.start, spec.end, spec.interval, spec.skew);
+            const juce::NormalisableRange<float> range (definition.start, definition.end, definition.interval, definition.skew);
             child.setProperty (valueProperty, range.snapToLegalValue ((float) (double) child.getProperty (valueProperty)), nullptr);
         }
     }

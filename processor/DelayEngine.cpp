@@ -14,6 +14,12 @@ namespace
     constexpr float fastDepthRatio = 0.08f;
     constexpr float fastDepthMaxMs = 0.12f;
     constexpr float minLineDelaySamples = 2.0f;
+    constexpr float shortestAttackMs = 0.1f;
+    constexpr float shortestReleaseMs = 10.0f;
+
+    // Room for the longest delay (2 s) plus the interpolation's neighbours.
+    constexpr double lineCapacitySeconds = 2.0;
+    constexpr int lineCapacityMarginSamples = 16;
 
     constexpr double mixRampSeconds = 0.02;
     constexpr double delayRampSeconds = 0.08;
@@ -107,8 +113,8 @@ namespace
         s.fastIncrementL = k * fastRateLeftHz;
         s.fastIncrementR = k * fastRateRightHz;
         s.externalDetector = std::clamp (static_cast<int> (p.duckSourceParam->load()), 0, 1) == 1;
-        s.attackCoeff = DelayRules::onePoleCoefficient (rate, std::max (p.duckAttackParam->load(), 0.1f) * 0.001);
-        s.releaseCoeff = DelayRules::onePoleCoefficient (rate, std::max (p.duckReleaseParam->load(), 10.0f) * 0.001);
+        s.attackCoeff = DelayRules::onePoleCoefficient (rate, std::max (p.duckAttackParam->load(), shortestAttackMs) * 0.001);
+        s.releaseCoeff = DelayRules::onePoleCoefficient (rate, std::max (p.duckReleaseParam->load(), shortestReleaseMs) * 0.001);
         s.sensitivityDb = p.duckSensParam->load();
         s.sampleRate = static_cast<float> (rate);
         return s;
@@ -583,13 +589,13 @@ void NimbrelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 {
     currentSampleRate = sampleRate;
 
-    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (std::max (maximumExpectedSamplesPerBlock, 1)), 1 };
-    const auto capacity = static_cast<int> (std::ceil (2.0 * sampleRate)) + 16;
+    const juce::dsp::ProcessSpec setup { sampleRate, static_cast<juce::uint32> (std::max (maximumExpectedSamplesPerBlock, 1)), 1 };
+    const auto capacity = static_cast<int> (std::ceil (lineCapacitySeconds * sampleRate)) + lineCapacityMarginSamples;
 
     for (auto* line : { &delayLineL, &delayLineR })
     {
         line->setMaximumDelayInSamples (capacity);
-        line->prepare (spec);
+        line->prepare (setup);
         line->reset();
     }
 
@@ -597,7 +603,7 @@ void NimbrelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     const auto tone = cutoffFromParam (toneParam, sampleRate, false);
 
     for (auto* filter : { &highPassL, &highPassR, &lowPassL, &lowPassR })
-        filter->prepare (spec);
+        filter->prepare (setup);
 
     highPassL.setType (juce::dsp::StateVariableTPTFilterType::highpass);
     highPassR.setType (juce::dsp::StateVariableTPTFilterType::highpass);

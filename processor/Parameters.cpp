@@ -4,31 +4,31 @@ namespace
 {
     constexpr int parameterVersionHint = 1;
 
-    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
+    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDefinition& definition)
     {
-        const juce::ParameterID parameterID { spec.id, parameterVersionHint };
+        const juce::ParameterID parameterID { definition.id, parameterVersionHint };
 
-        switch (spec.kind)
+        switch (definition.kind)
         {
             case ParameterKind::boolean:
-                return std::make_unique<juce::AudioParameterBool> (parameterID, spec.name, spec.defaultValue >= 0.5f);
+                return std::make_unique<juce::AudioParameterBool> (parameterID, definition.name, definition.defaultValue >= 0.5f);
 
             case ParameterKind::choice:
-                return std::make_unique<juce::AudioParameterChoice> (parameterID, spec.name,
-                                                                     juce::StringArray (spec.choices, spec.numChoices),
-                                                                     int (spec.defaultValue));
+                return std::make_unique<juce::AudioParameterChoice> (parameterID, definition.name,
+                                                                     juce::StringArray (definition.choices, definition.numChoices),
+                                                                     int (definition.defaultValue));
 
             case ParameterKind::floating:
                 break;
         }
 
-        const juce::NormalisableRange<float> range (spec.start, spec.end, spec.interval, spec.skew);
+        const juce::NormalisableRange<float> range (definition.start, definition.end, definition.interval, definition.skew);
         auto attributes = juce::AudioParameterFloatAttributes();
 
-        if (*spec.unit != '\0')
-            attributes = attributes.withLabel (spec.unit);
+        if (*definition.unit != '\0')
+            attributes = attributes.withLabel (definition.unit);
 
-        return std::make_unique<juce::AudioParameterFloat> (parameterID, spec.name, range, spec.defaultValue, attributes);
+        return std::make_unique<juce::AudioParameterFloat> (parameterID, definition.name, range, definition.defaultValue, attributes);
     }
 } // namespace
 
@@ -36,8 +36,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (const auto& spec : parameterTable)
-        layout.add (makeParameter (spec));
+    for (const auto& definition : parameterTable)
+        layout.add (makeParameter (definition));
 
     return layout;
 }

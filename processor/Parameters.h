@@ -39,7 +39,7 @@ enum class ParameterKind
 };
 
 /** One row of the parameter table: everything the host and the state know about a parameter. */
-struct ParameterSpec
+struct ParameterDefinition
 {
     const char* id;
     const char* name;
@@ -56,20 +56,20 @@ struct ParameterSpec
 
 namespace ParameterTableDetail
 {
-    constexpr ParameterSpec toggle (const char* id, const char* name, bool defaultOn)
+    constexpr ParameterDefinition toggle (const char* id, const char* name, bool defaultOn)
     {
         return { id, name, ParameterKind::boolean, 0.0f, 1.0f, 1.0f, 1.0f, defaultOn ? 1.0f : 0.0f, "", nullptr, 0 };
     }
 
     template <size_t numChoices>
-    constexpr ParameterSpec choice (const char* id, const char* name,
+    constexpr ParameterDefinition choice (const char* id, const char* name,
                                     const std::array<const char*, numChoices>& names, int defaultIndex)
     {
         return { id, name, ParameterKind::choice, 0.0f, float (numChoices - 1), 1.0f, 1.0f,
                  float (defaultIndex), "", names.data(), int (numChoices) };
     }
 
-    constexpr ParameterSpec number (const char* id, const char* name, float start, float end,
+    constexpr ParameterDefinition number (const char* id, const char* name, float start, float end,
                                     float interval, float skew, float defaultValue, const char* unit)
     {
         return { id, name, ParameterKind::floating, start, end, interval, skew, defaultValue, unit, nullptr, 0 };
@@ -77,7 +77,7 @@ namespace ParameterTableDetail
 } // namespace ParameterTableDetail
 
 /** The 18 parameters in host order. */
-inline constexpr std::array<ParameterSpec, 18> parameterTable {
+inline constexpr std::array<ParameterDefinition, 18> parameterTable {
     ParameterTableDetail::toggle (ParamID::bypass,      "Bypass", false),
     ParameterTableDetail::toggle (ParamID::sync,        "Sync", true),
     ParameterTableDetail::choice (ParamID::division,    "Division", divisionNames, 4),

@@ -84,10 +84,10 @@ TEST (Parameters, HalfwayMappingsSnapToTheirInterval)
 
 TEST (Parameters, DefaultsLieOnTheirIntervalGrid)
 {
-    for (const auto& spec : parameterTable)
+    for (const auto& definition : parameterTable)
     {
-        const auto steps = (spec.defaultValue - spec.start) / spec.interval;
-        EXPECT_NEAR (steps, std::round (steps), 1.0e-3f) << spec.id;
+        const auto steps = (definition.defaultValue - definition.start) / definition.interval;
+        EXPECT_NEAR (steps, std::round (steps), 1.0e-3f) << definition.id;
     }
 }
 

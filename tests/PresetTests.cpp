@@ -157,10 +157,10 @@ TEST (FactoryPresets, FirstRecordHoldsTheParameterDefaults)
 
     for (size_t i = 0; i < presetParameterIDs.size(); ++i)
     {
-        const auto spec = std::find_if (parameterTable.begin(), parameterTable.end(),
-                                        [&] (const ParameterSpec& s) { return juce::String (s.id) == presetParameterIDs[i]; });
-        ASSERT_NE (spec, parameterTable.end());
-        EXPECT_FLOAT_EQ (spec->defaultValue, first.values[i]) << presetParameterIDs[i];
+        const auto definition = std::find_if (parameterTable.begin(), parameterTable.end(),
+                                        [&] (const ParameterDefinition& s) { return juce::String (s.id) == presetParameterIDs[i]; });
+        ASSERT_NE (definition, parameterTable.end());
+        EXPECT_FLOAT_EQ (definition->defaultValue, first.values[i]) << presetParameterIDs[i];
     }
 }
 

@@ -108,11 +108,11 @@ TEST (Processor, ConstructionState)
 {
     NimbrelProcessor processor;
 
-    for (const auto& spec : parameterTable)
+    for (const auto& definition : parameterTable)
     {
-        const auto* value = processor.valueTreeState.getRawParameterValue (spec.id);
-        ASSERT_NE (value, nullptr) << spec.id;
-        EXPECT_FLOAT_EQ (value->load(), spec.defaultValue) << spec.id;
+        const auto* value = processor.valueTreeState.getRawParameterValue (definition.id);
+        ASSERT_NE (value, nullptr) << definition.id;
+        EXPECT_FLOAT_EQ (value->load(), definition.defaultValue) << definition.id;
     }
 
     EXPECT_EQ (processor.inputPeak.load(), 0.0f);

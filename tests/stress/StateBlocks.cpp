@@ -208,15 +208,15 @@ juce::String findMissingOrNonFiniteValue (const juce::MemoryBlock& componentStat
     if (xml == nullptr)
         return "the saved block cannot be read";
 
-    for (const auto& spec : parameterTable)
+    for (const auto& definition : parameterTable)
     {
-        const auto* param = xml->getChildByAttribute ("id", spec.id);
+        const auto* param = xml->getChildByAttribute ("id", definition.id);
 
         if (param == nullptr || ! param->hasAttribute ("value"))
-            return juce::String (spec.id) + " is missing";
+            return juce::String (definition.id) + " is missing";
 
         if (! std::isfinite (param->getDoubleAttribute ("value")))
-            return juce::String (spec.id) + " = " + param->getStringAttribute ("value");
+            return juce::String (definition.id) + " = " + param->getStringAttribute ("value");
     }
 
     return {};

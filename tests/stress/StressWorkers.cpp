@@ -7,10 +7,10 @@
 
 namespace
 {
-    const ParameterSpec& specOf (const char* id)
+    const ParameterDefinition& definitionOf (const char* id)
     {
         return *std::find_if (parameterTable.begin(), parameterTable.end(),
-                              [id] (const ParameterSpec& spec) { return juce::String (spec.id) == id; });
+                              [id] (const ParameterDefinition& definition) { return juce::String (definition.id) == id; });
     }
 
     constexpr float maxInputLevel = 1.0f;
@@ -86,8 +86,8 @@ AudioWorker::~AudioWorker()
 // repeats, while every correct output stays below it.
 float AudioWorker::outputBound()
 {
-    const auto maxFeedback = specOf (ParamID::feedback).end * 0.01f;
-    const auto maxOutputGain = juce::Decibels::decibelsToGain (specOf (ParamID::outputDb).end);
+    const auto maxFeedback = definitionOf (ParamID::feedback).end * 0.01f;
+    const auto maxOutputGain = juce::Decibels::decibelsToGain (definitionOf (ParamID::outputDb).end);
     const auto maxLineLevel = overshootAllowance * maxInputLevel / (1.0f - maxFeedback);
 
     return maxOutputGain * (maxInputLevel + maxMakeupGain * maxLineLevel) + maxInputLevel;
