@@ -1,5 +1,6 @@
 // Cost of the delay engine's block callback against a plain reference delay built with the same flags.
 
+#include "processor/EngineInstructionSet.h"
 #include "processor/NimbrelProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -170,13 +171,46 @@ namespace
         };
     }
 
+    // The reference compiled for each of the engine's instruction sets, so each ratio compares like with like.
+    using ReferenceFunction = void (*) (ReferenceDelay&, juce::AudioBuffer<float>&);
+
+    void processReference (ReferenceDelay& reference, juce::AudioBuffer<float>& block)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            reference.process (block.getWritePointer (channel), block.getNumSamples(), channel);
+    }
+
+   #if defined(__GNUC__)
+    [[gnu::flatten]]
+   #endif
+    void processBaselineReference (ReferenceDelay& reference, juce::AudioBuffer<float>& block)
+    {
+        processReference (reference, block);
+    }
+
+   #if defined(__GNUC__) && defined(__x86_64__)
+    [[gnu::flatten, gnu::target ("avx2")]]
+    void processAvx2Reference (ReferenceDelay& reference, juce::AudioBuffer<float>& block)
+    {
+        processReference (reference, block);
+    }
+   #endif
+
+    ReferenceFunction referenceFor (EngineInstructionSet set)
+    {
+       #if defined(__GNUC__) && defined(__x86_64__)
+        if (set == EngineInstructionSet::avx2)
+            return processAvx2Reference;
+       #endif
+
+        juce::ignoreUnused (set);
+        return processBaselineReference;
+    }
+
     BlockFunction referenceBlock (ReferenceDelay& reference)
     {
-        return [&reference] (juce::AudioBuffer<float>& block)
-        {
-            for (int channel = 0; channel < 2; ++channel)
-                reference.process (block.getWritePointer (channel), block.getNumSamples(), channel);
-        };
+        const auto process = referenceFor (engineInstructionSet());
+        return [&reference, process] (juce::AudioBuffer<float>& block) { process (reference, block); };
     }
 
     /** A minute of silence after a full-scale burst: by then every echo and filter state has decayed through
@@ -273,17 +307,23 @@ int main (int argc, char** argv)
     quiet.clear();
 
     std::printf ("Nimbrel engine cost at %.0f Hz, modulation, saturation and ducking on; best of %d runs\n", sampleRate, runs);
-    std::printf ("%-10s %6s %12s %12s %14s %10s %16s\n", "routing", "block", "ns/frame", "x realtime", "reference ns", "ratio",
-                 "silence ns/frame");
+    std::printf ("%-9s %-10s %6s %12s %12s %14s %10s %16s\n", "isa", "routing", "block", "ns/frame", "x realtime", "reference ns",
+                 "ratio", "silence ns/frame");
 
-    for (const auto blockSize : blockSizes)
+    for (const auto set : { EngineInstructionSet::avx2, EngineInstructionSet::baseline })
     {
-        for (int mode = 0; mode < static_cast<int> (modeNames.size()); ++mode)
+        if (! useEngineInstructionSet (set))
+            continue;
+
+        for (const auto blockSize : blockSizes)
         {
-            const auto figures = measure (mode, blockSize, source, quiet);
-            std::printf ("%-10s %6d %12.2f %12.0f %14.2f %10.2f %16.2f\n", modeNames[static_cast<size_t> (mode)], blockSize,
-                         figures.engine, realTimeMultiple (figures.engine), figures.reference,
-                         figures.engine / figures.reference, figures.silence);
+            for (int mode = 0; mode < static_cast<int> (modeNames.size()); ++mode)
+            {
+                const auto figures = measure (mode, blockSize, source, quiet);
+                std::printf ("%-9s %-10s %6d %12.2f %12.0f %14.2f %10.2f %16.2f\n", engineInstructionSetName (set),
+                             modeNames[static_cast<size_t> (mode)], blockSize, figures.engine, realTimeMultiple (figures.engine),
+                             figures.reference, figures.engine / figures.reference, figures.silence);
+            }
         }
     }
 

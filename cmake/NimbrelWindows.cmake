@@ -15,6 +15,11 @@ endforeach ()
 # needs their DLLs.
 add_link_options (-static)
 
+# GCC takes the Windows stack to be 32-byte aligned when it keeps AVX values there, which it is
+# not; unaligned moves in their place cannot fault. The option reaches the link-time compile too.
+add_compile_options (-Wa,-muse-unaligned-vector-move)
+add_link_options (-Wa,-muse-unaligned-vector-move)
+
 # Release modules ship without their symbol table, which would nearly double their size.
 add_link_options ($<$<CONFIG:Release,MinSizeRel>:-s>)
 

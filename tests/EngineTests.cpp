@@ -1,8 +1,10 @@
 #include "EngineTestRig.h"
 #include "processor/DelayRules.h"
+#include "processor/EngineInstructionSet.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <thread>
 
 using namespace EngineTestRig;
@@ -36,6 +38,53 @@ namespace
     }
 
     constexpr double rate = 44100.0;
+
+    /** Parameter changes applied by the first block that starts at or after each position. */
+    using ChangeList = std::vector<std::pair<int, Values>>;
+
+    Signal renderWithChanges (const Values& settings, const RigOptions& options, const Signal& input,
+                              const std::vector<int>& blockPattern, const ChangeList& changes)
+    {
+        Rig rig (settings, options);
+        auto applied = changes.begin();
+
+        return rig.render (input, blockPattern, nullptr, [&] (int start)
+                           {
+                               for (; applied != changes.end() && applied->first <= start; ++applied)
+                                   apply (rig.processor, applied->second);
+                           });
+    }
+
+    /** Everything at once: every routing, modulation, saturation, ducking, glides and a bypass. */
+    const ChangeList everyStageChanges {
+        { 3000, { { ParamID::timeMs, 80.0f }, { ParamID::sync, 0.0f } } },
+        { 9000, { { ParamID::mode, 2.0f }, { ParamID::feedback, 90.0f } } },
+        { 20000, { { ParamID::tone, 900.0f }, { ParamID::saturation, 1.0f }, { ParamID::ducking, 0.8f } } },
+        { 40000, { { ParamID::bypass, 1.0f } } },
+        { 50000, { { ParamID::bypass, 0.0f }, { ParamID::mode, 3.0f }, { ParamID::hpf, 600.0f } } },
+        { 60000, { { ParamID::mode, 1.0f } } },
+        { 70000, { { ParamID::modDepth, 8.0f }, { ParamID::modRate, 2.0f }, { ParamID::mix, 100.0f } } },
+    };
+
+    /** Runs the engine in one instruction set while it lives, then in the one that ran before. */
+    class ScopedInstructionSet
+    {
+    public:
+        explicit ScopedInstructionSet (EngineInstructionSet set)
+            : supported (useEngineInstructionSet (set))
+        {
+        }
+
+        ~ScopedInstructionSet()
+        {
+            useEngineInstructionSet (previous);
+        }
+
+        const bool supported;
+
+    private:
+        const EngineInstructionSet previous = engineInstructionSet();
+    };
 } // namespace
 
 TEST (DelayRules, DelayTimeFormula)
@@ -734,31 +783,67 @@ TEST (Engine, SameInputAndChangesGiveBitIdenticalOutput)
 {
     const auto length = samplesOf (2.0, rate);
     const auto input = noise (length, 0.7f, length, 42);
-    const std::vector<std::pair<int, Values>> changes {
-        { 3000, { { ParamID::timeMs, 80.0f }, { ParamID::sync, 0.0f } } },
-        { 9000, { { ParamID::mode, 2.0f }, { ParamID::feedback, 90.0f } } },
-        { 20000, { { ParamID::tone, 900.0f }, { ParamID::saturation, 1.0f }, { ParamID::ducking, 0.8f } } },
-        { 40000, { { ParamID::bypass, 1.0f } } },
-        { 50000, { { ParamID::bypass, 0.0f }, { ParamID::mode, 3.0f }, { ParamID::hpf, 600.0f } } },
-        { 70000, { { ParamID::modDepth, 8.0f }, { ParamID::modRate, 2.0f }, { ParamID::mix, 100.0f } } },
-    };
-
-    const auto renderOnce = [&]
-    {
-        Rig rig ({});
-        return rig.render (input, { 100, 37, 512, 1 }, nullptr, [&] (int start)
-                           {
-                               for (const auto& [at, values] : changes)
-                                   if (start >= at && start - at < 512)
-                                       apply (rig.processor, values);
-                           });
-    };
+    const auto renderOnce = [&] { return renderWithChanges ({}, {}, input, { 100, 37, 512, 1 }, everyStageChanges); };
 
     const auto first = renderOnce();
     const auto second = renderOnce();
     EXPECT_EQ (first.left, second.left);
     EXPECT_EQ (first.right, second.right);
     EXPECT_TRUE (isClean (first));
+}
+
+TEST (Engine, EveryInstructionSetGivesTheSameSamples)
+{
+    struct Case
+    {
+        const char* label;
+        Values settings;
+        double sampleRate;
+        std::vector<int> blockPattern;
+        ChangeList changes;
+    };
+
+    // The second case keeps a line shorter than a chunk and freezes the lines, so it also runs sample by sample.
+    const std::vector<Case> cases {
+        { "every stage", {}, rate, { 100, 37, 512, 1 }, everyStageChanges },
+        { "short lines and a bypass",
+          { { ParamID::sync, 0.0f }, { ParamID::timeMs, 1.0f }, { ParamID::feedback, 80.0f }, { ParamID::saturation, 0.7f } },
+          8000.0,
+          { 1000 },
+          { { 2000, { { ParamID::timeMs, 3.0f } } }, { 4000, { { ParamID::bypass, 1.0f } } }, { 5000, { { ParamID::bypass, 0.0f } } } } },
+    };
+
+    for (const auto& row : cases)
+    {
+        const auto length = samplesOf (2.0, row.sampleRate);
+        const auto input = noise (length, 0.7f, length, 11);
+        RigOptions options;
+        options.sampleRate = row.sampleRate;
+
+        const auto render = [&] (EngineInstructionSet set) -> std::optional<Signal>
+        {
+            const ScopedInstructionSet scoped (set);
+
+            if (! scoped.supported)
+                return std::nullopt;
+
+            return renderWithChanges (row.settings, options, input, row.blockPattern, row.changes);
+        };
+
+        const auto baseline = render (EngineInstructionSet::baseline);
+        ASSERT_TRUE (baseline.has_value());
+        EXPECT_TRUE (isClean (*baseline)) << row.label;
+
+        if (const auto avx2 = render (EngineInstructionSet::avx2))
+        {
+            EXPECT_EQ (avx2->left, baseline->left) << row.label;
+            EXPECT_EQ (avx2->right, baseline->right) << row.label;
+        }
+        else
+        {
+            std::cout << "[ NOTE     ] this CPU has no AVX2; only the baseline engine ran\n";
+        }
+    }
 }
 
 TEST (Engine, SilenceAfterSignalWithinTheTail)

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The module has to load and run on any x86-64 CPU: AVX instructions (VEX or EVEX encoded, all
+# spelled with a leading "v") may appear only in the engine's AVX2 build, which runs only on CPUs
+# that have AVX2. Lists every other function that holds one and fails if there is any.
+set -euo pipefail
+
+module="$1"
+offenders="$(objdump -d --no-show-raw-insn -C "$module" \
+    | awk '/^[0-9a-f]+ <.*>:$/ { name = $0; next }
+           /\tv[a-z0-9]+[ \t]/ { if (!(name in seen)) { seen[name] = 1; print name } }' \
+    | grep -v '::avx2::' || true)"
+engine_functions="$(objdump -d --no-show-raw-insn -C "$module" | grep -c '::avx2::runEngine' || true)"
+
+if [[ -n "$offenders" ]]; then
+    echo "AVX instructions outside the AVX2 engine in $module:" >&2
+    echo "$offenders" >&2
+    exit 1
+fi
+
+if [[ "$engine_functions" -eq 0 ]]; then
+    echo "no AVX2 engine found in $module (are its symbols stripped?)" >&2
+    exit 1
+fi
+
+echo "AVX instructions only in the AVX2 engine of $module"
