@@ -3,6 +3,10 @@
 #include "processor/FastMath.h"
 #include "processor/NimbrelProcessor.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+
 // GCC only: the AVX2 build of the chunk stages is asked for by its pragma.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
     #define NIMBREL_AVX2_ENGINE 1

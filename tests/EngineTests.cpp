@@ -242,6 +242,45 @@ TEST (Engine, EchoArrivesWhereTheDelayTimePredicts)
     }
 }
 
+TEST (Engine, ModulationPhasesStepOncePerSampleAndWrapAt2Pi)
+{
+    // Each oscillator adds its step every sample and wraps at 2 pi; over a few seconds each wraps many times.
+    const auto modRate = 2.0f;
+    Rig rig ({ { ParamID::modDepth, 5.0f }, { ParamID::modRate, modRate } });
+    const auto length = samplesOf (3.0, rate);
+    rig.render (noise (length, 0.5f, length), { 100, 16, 1, 333 });
+
+    const auto twoPi = 6.2831855f;
+    const auto perSample = twoPi / static_cast<float> (rate);
+    struct Oscillator
+    {
+        const char* name;
+        float start;
+        float step;
+        float actual;
+    };
+
+    const std::vector<Oscillator> oscillators {
+        { "slow left", 0.0f, perSample * modRate, rig.processor.slowPhaseL },
+        { "slow right", juce::MathConstants<float>::halfPi, perSample * modRate * 0.85f, rig.processor.slowPhaseR },
+        { "fast left", 0.0f, perSample * 5.3f, rig.processor.fastPhaseL },
+        { "fast right", 1.1f, perSample * 6.7f, rig.processor.fastPhaseR },
+    };
+
+    for (const auto& oscillator : oscillators)
+    {
+        auto phase = oscillator.start;
+
+        for (int i = 0; i < length; ++i)
+        {
+            phase += oscillator.step;
+            phase = phase >= twoPi ? phase - twoPi : phase;
+        }
+
+        EXPECT_EQ (oscillator.actual, phase) << oscillator.name;
+    }
+}
+
 TEST (Engine, DelayTimeChangeGlides)
 {
     Rig rig (with (cleanEcho, { { ParamID::timeMs, 300.0f } }));
