@@ -208,7 +208,7 @@ namespace
 
     EngineInstructionSet fastestEngineInstructionSet() noexcept
     {
-        return cpuRunsEngineInstructionSet (EngineInstructionSet::avx2) ? EngineInstructionSet::avx2 : EngineInstructionSet::baseline;
+        return canRunEngineInstructionSet (EngineInstructionSet::avx2) ? EngineInstructionSet::avx2 : EngineInstructionSet::baseline;
     }
 
     // Chosen when the module loads, so no block ever waits on the choice.
@@ -337,7 +337,7 @@ double NimbrelProcessor::getTailLengthSeconds() const
     return DelayRules::tailLengthSeconds (isOn (bypassParam), feedbackParam->load(), computeDelayTimeMs());
 }
 
-bool cpuRunsEngineInstructionSet (EngineInstructionSet set) noexcept
+bool canRunEngineInstructionSet (EngineInstructionSet set) noexcept
 {
     if (set == EngineInstructionSet::baseline)
         return true;
@@ -358,7 +358,7 @@ EngineInstructionSet engineInstructionSet() noexcept
 
 bool useEngineInstructionSet (EngineInstructionSet set) noexcept
 {
-    if (! cpuRunsEngineInstructionSet (set))
+    if (! canRunEngineInstructionSet (set))
         return false;
 
     selectedInstructionSet.store (set, std::memory_order_relaxed);

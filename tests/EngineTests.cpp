@@ -880,7 +880,7 @@ TEST (Engine, EveryInstructionSetGivesTheSameSamples)
         }
         else
         {
-            std::cout << "[ NOTE     ] this CPU has no AVX2; only the baseline engine ran\n";
+            std::cout << "[ NOTE     ] no AVX2 engine in this build or on this CPU; only the baseline engine ran\n";
         }
     }
 }
