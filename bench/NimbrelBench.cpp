@@ -188,7 +188,7 @@ namespace
         processReference (reference, block);
     }
 
-   #if defined(__GNUC__) && defined(__x86_64__)
+   #if NIMBREL_AVX2_ENGINE
     [[gnu::flatten, gnu::target ("avx2")]]
     void processAvx2Reference (ReferenceDelay& reference, juce::AudioBuffer<float>& block)
     {
@@ -198,7 +198,7 @@ namespace
 
     ReferenceFunction referenceFor (EngineInstructionSet set)
     {
-       #if defined(__GNUC__) && defined(__x86_64__)
+       #if NIMBREL_AVX2_ENGINE
         if (set == EngineInstructionSet::avx2)
             return processAvx2Reference;
        #endif

@@ -7,13 +7,6 @@
 #include <array>
 #include <atomic>
 
-// GCC only: the AVX2 build of the chunk stages is asked for by its pragma.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
-    #define NIMBREL_AVX2_ENGINE 1
-#else
-    #define NIMBREL_AVX2_ENGINE 0
-#endif
-
 namespace
 {
     /** Filter cutoffs, their ramps and the saturation glide move once per chunk of this many samples. */

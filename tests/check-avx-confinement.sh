@@ -5,11 +5,11 @@
 set -euo pipefail
 
 module="$1"
-offenders="$(objdump -d --no-show-raw-insn -C "$module" \
-    | awk '/^[0-9a-f]+ <.*>:$/ { name = $0; next }
-           /\tv[a-z0-9]+[ \t]/ { if (!(name in seen)) { seen[name] = 1; print name } }' \
+disassembly="$(objdump -d --no-show-raw-insn -C "$module")"
+offenders="$(awk '/^[0-9a-f]+ <.*>:$/ { name = $0; next }
+                  /\tv[a-z0-9]+[ \t]/ { if (!(name in seen)) { seen[name] = 1; print name } }' <<< "$disassembly" \
     | grep -v '::avx2::' || true)"
-engine_functions="$(objdump -d --no-show-raw-insn -C "$module" | grep -c '::avx2::runEngine' || true)"
+engine_functions="$(grep -c '::avx2::runEngine' <<< "$disassembly" || true)"
 
 if [[ -n "$offenders" ]]; then
     echo "AVX instructions outside the AVX2 engine in $module:" >&2
