@@ -288,8 +288,7 @@ juce::ValueTree PresetManager::parsePreset (const void* data, size_t numBytes, c
     // Parsed from text with no input source, so the document cannot pull in other files.
     const auto text = juce::String::createStringFromData (data, (int) numBytes);
 
-    if (StateDocument::hasNonCanonicalUtf8 (text) || StateDocument::nestsTooDeeply (text)
-        || StateDocument::hasInnerProcessingInstruction (text))
+    if (StateDocument::hasRefusedText (text))
         return {};
 
     const auto xml = juce::XmlDocument::parse (text);

@@ -113,6 +113,11 @@ namespace StateDocument
         return false;
     }
 
+    bool hasRefusedText (const juce::String& xmlText)
+    {
+        return hasNonCanonicalUtf8 (xmlText) || nestsTooDeeply (xmlText) || hasInnerProcessingInstruction (xmlText);
+    }
+
     bool hasDuplicateAttributes (const juce::XmlElement& element)
     {
         juce::StringArray names;

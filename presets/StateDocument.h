@@ -22,6 +22,9 @@ namespace StateDocument
         documents never hold one. */
     bool hasInnerProcessingInstruction (const juce::String& xmlText);
 
+    /** Whether an XML text breaks any of the three rules above; such a text is never parsed. */
+    bool hasRefusedText (const juce::String& xmlText);
+
     /** Whether an element, or one inside it, has two attributes of the same name, which
         well-formed XML forbids: a tree built from it keeps both, restores the first and saves
         the last. */

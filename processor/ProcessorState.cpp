@@ -76,8 +76,7 @@ void NimbrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto xmlText = juce::String::fromUTF8 (text, sizeInBytes - headerBytes);
 
-    if (StateDocument::hasNonCanonicalUtf8 (xmlText) || StateDocument::nestsTooDeeply (xmlText)
-        || StateDocument::hasInnerProcessingInstruction (xmlText))
+    if (StateDocument::hasRefusedText (xmlText))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
