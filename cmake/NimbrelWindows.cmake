@@ -20,8 +20,18 @@ add_link_options (-static)
 add_compile_options (-Wa,-muse-unaligned-vector-move)
 add_link_options (-Wa,-muse-unaligned-vector-move)
 
-# Release modules ship without their symbol table, which would nearly double their size.
-add_link_options ($<$<CONFIG:Release,MinSizeRel>:-s>)
+# Release modules ship without their symbol table, which would nearly double their size. The
+# module is linked with it and stripped afterwards; the copy taken in between, symbols and all, is
+# what the check of the module's instruction sets reads.
+function (nimbrel_strip_module target unstrippedCopy)
+    set (strip "$<IF:$<CONFIG:Release,MinSizeRel>,${CMAKE_STRIP};--strip-all,${CMAKE_COMMAND};-E;true>")
+
+    add_custom_command (TARGET ${target} POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${target}>" "${unstrippedCopy}"
+        COMMAND "${strip}" "$<TARGET_FILE:${target}>"
+        COMMAND_EXPAND_LISTS
+        VERBATIM)
+endfunction ()
 
 # juce_core links a bare "z"; as a target it means the static archive rather than the import
 # library of zlib's DLL.

@@ -2,10 +2,14 @@
 # The module has to load and run on any x86-64 CPU: AVX instructions (VEX or EVEX encoded, all
 # spelled with a leading "v") may appear only in the engine's AVX2 build, which runs only on CPUs
 # that have AVX2. Lists every other function that holds one and fails if there is any.
+#
+# Usage: check-avx-confinement.sh MODULE [OBJDUMP]
+#   MODULE has to hold its symbol table; OBJDUMP is the target's objdump (default: objdump).
 set -euo pipefail
 
 module="$1"
-disassembly="$(objdump -d --no-show-raw-insn -C "$module")"
+objdump="${2:-objdump}"
+disassembly="$("$objdump" -d --no-show-raw-insn -C "$module")"
 offenders="$(awk '/^[0-9a-f]+ <.*>:$/ { name = $0; next }
                   /\tv[a-z0-9]+[ \t]/ { if (!(name in seen)) { seen[name] = 1; print name } }' <<< "$disassembly" \
     | grep -v '::avx2::' || true)"
