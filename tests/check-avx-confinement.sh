@@ -15,14 +15,15 @@ offenders="$(awk '/^[0-9a-f]+ <.*>:$/ { name = $0; next }
     | grep -v '::avx2::' || true)"
 engine_functions="$(grep -c '::avx2::runEngine' <<< "$disassembly" || true)"
 
-if [[ -n "$offenders" ]]; then
-    echo "AVX instructions outside the AVX2 engine in $module:" >&2
-    echo "$offenders" >&2
+# Without its symbols a module shows no functions to tell apart, so that is named first.
+if [[ "$engine_functions" -eq 0 ]]; then
+    echo "no AVX2 engine found in $module (are its symbols stripped?)" >&2
     exit 1
 fi
 
-if [[ "$engine_functions" -eq 0 ]]; then
-    echo "no AVX2 engine found in $module (are its symbols stripped?)" >&2
+if [[ -n "$offenders" ]]; then
+    echo "AVX instructions outside the AVX2 engine in $module:" >&2
+    echo "$offenders" >&2
     exit 1
 fi
 
