@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -218,15 +220,62 @@ namespace
         return baseline::runEngine;
     }
 
-    /** Largest |sample| of the main bus's channels. */
-    float mainBusPeak (const juce::AudioBuffer<float>& buffer, int numChannels)
+    // A float's bits without the sign order as integers the way the magnitudes do; from infinity's on they
+    // are the values that are not finite.
+    constexpr std::int32_t magnitudeMask = 0x7fffffff;
+    constexpr std::int32_t infinityBits = 0x7f800000;
+
+    std::int32_t magnitudeBits (float sample)
     {
-        auto largest = 0.0f;
+        return static_cast<std::int32_t> (FastMath::toBits (sample)) & magnitudeMask;
+    }
+
+    float magnitudeFromBits (std::int32_t bits)
+    {
+        return FastMath::fromBits (static_cast<std::uint32_t> (bits));
+    }
+
+    /** The bits of the largest |sample| of the main bus's channels, in integers so the pass vectorises. */
+    std::int32_t largestMagnitudeBits (const juce::AudioBuffer<float>& buffer, int numChannels)
+    {
+        std::int32_t largest = 0;
 
         for (int channel = 0; channel < numChannels; ++channel)
-            largest = std::max (largest, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+        {
+            const auto* samples = buffer.getReadPointer (channel);
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                largest = std::max (largest, magnitudeBits (samples[i]));
+        }
 
         return largest;
+    }
+
+    /** Silence in place of every sample that is not finite, so none reaches a line, a filter or the detector. */
+    void silenceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* samples = buffer.getWritePointer (channel);
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (magnitudeBits (samples[i]) >= infinityBits)
+                    samples[i] = 0.0f;
+        }
+    }
+
+    /** Largest |sample| of the main input; a sample that is not finite is first made silence. */
+    float mainInputPeak (juce::AudioBuffer<float>& buffer, int numChannels)
+    {
+        auto largest = largestMagnitudeBits (buffer, numChannels);
+
+        if (largest >= infinityBits)
+        {
+            silenceNonFinite (buffer, numChannels);
+            largest = largestMagnitudeBits (buffer, numChannels);
+        }
+
+        return magnitudeFromBits (largest);
     }
 } // namespace
 
@@ -316,12 +365,12 @@ void NimbrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const auto settings = readBlockSettings (*this);
     setBlockTargets (*this);
 
-    const auto blockInputPeak = mainBusPeak (buffer, mainChannels);
+    const auto blockInputPeak = mainInputPeak (buffer, mainChannels);
     auto blockDuckPeak = 0.0f;
     engineFor (selectedInstructionSet.load (std::memory_order_relaxed)) (*this, settings, channels, numSamples, blockDuckPeak);
 
     raisePeak (inputPeak, blockInputPeak);
-    raisePeak (outputPeak, mainBusPeak (buffer, mainChannels));
+    raisePeak (outputPeak, magnitudeFromBits (largestMagnitudeBits (buffer, mainChannels)));
     raisePeak (duckPeak, blockDuckPeak);
 }
 

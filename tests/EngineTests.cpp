@@ -919,3 +919,117 @@ TEST (Engine, SilenceAfterSignalWithinTheTail)
         EXPECT_TRUE (isClean (out)) << row.label;
     }
 }
+
+TEST (Engine, NonFiniteInputIsHeardAsSilence)
+{
+    enum class Where
+    {
+        blockStart,
+        midBlock,
+        sidechain
+    };
+
+    struct Case
+    {
+        const char* label;
+        Where where;
+        Values settings;
+        bool bypassOverTheFault;
+    };
+
+    constexpr int blockLength = 512;
+    constexpr int impulseAt = 100;
+    constexpr int echoAt = impulseAt + 2205; // 50 ms
+    constexpr int length = 4 * echoAt;
+    const Values echoes = with (cleanEcho, { { ParamID::timeMs, 50.0f }, { ParamID::feedback, 50.0f }, { ParamID::ducking, 0.5f } });
+
+    std::vector<Case> cases;
+
+    for (const auto& [mode, name] : std::vector<std::pair<float, const char*>> { { 0.0f, "Stereo" }, { 1.0f, "Ping-Pong" },
+                                                                               { 2.0f, "Cross" }, { 3.0f, "Mid/Side" } })
+    {
+        const auto routed = with (echoes, { { ParamID::mode, mode } });
+        cases.push_back ({ name, Where::blockStart, routed, false });
+        cases.push_back ({ name, Where::midBlock, routed, false });
+        cases.push_back ({ name, Where::sidechain, with (routed, { { ParamID::duckSource, 1.0f } }), false });
+    }
+
+    cases.push_back ({ "bypassed", Where::blockStart, echoes, true });
+    cases.push_back ({ "bypassed", Where::midBlock, echoes, true });
+
+    // The lines freeze before the fault and resume after it, with the impulse's echo still in them.
+    const ChangeList bypassChanges { { blockLength, { { ParamID::bypass, 1.0f } } }, { 4 * blockLength, { { ParamID::bypass, 0.0f } } } };
+
+    const std::vector<std::pair<float, const char*>> faults { { std::numeric_limits<float>::quiet_NaN(), "NaN" },
+                                                              { std::numeric_limits<float>::infinity(), "+Inf" },
+                                                              { -std::numeric_limits<float>::infinity(), "-Inf" } };
+
+    RigOptions options;
+    options.sidechain = SidechainLayout::stereo;
+    const auto input = impulse (length, 0.8f, 0.4f, impulseAt);
+    const auto sidechain = constant (length, 0.3f);
+
+    for (const auto& row : cases)
+    {
+        const auto faultAt = static_cast<size_t> (row.where == Where::midBlock ? 2 * blockLength + 261 : 2 * blockLength);
+
+        const auto render = [&] (const Signal& main, const Signal& side)
+        {
+            Rig rig (row.settings, options);
+            auto applied = bypassChanges.begin();
+            const auto out = rig.render (main, { blockLength }, &side, [&] (int start)
+                                         {
+                                             for (; row.bypassOverTheFault && applied != bypassChanges.end() && applied->first <= start; ++applied)
+                                                 apply (rig.processor, applied->second);
+                                         });
+            const std::array<float, 3> meters { takePeak (rig.processor.inputPeak), takePeak (rig.processor.outputPeak),
+                                                takePeak (rig.processor.duckPeak) };
+            return std::make_pair (out, meters);
+        };
+
+        // What the faulty render must sound like: silence in place of the fault.
+        const auto withSample = [&] (float value)
+        {
+            auto main = input;
+            auto side = sidechain;
+
+            if (row.where == Where::sidechain)
+                side.left[faultAt] = side.right[faultAt] = value;
+            else
+                (row.where == Where::blockStart ? main.left : main.right)[faultAt] = value;
+
+            return std::make_pair (main, side);
+        };
+
+        const auto silent = withSample (0.0f);
+        const auto [clean, cleanMeters] = render (silent.first, silent.second);
+
+        for (const auto& fault : faults)
+        {
+            const auto [faultyInput, faultySidechain] = withSample (fault.first);
+
+            auto [out, meters] = render (faultyInput, faultySidechain);
+            const auto label = juce::String (row.label) + ", " + fault.second + " at sample " + juce::String (faultAt)
+                               + (row.where == Where::sidechain ? " of the side-chain" : "");
+
+            auto afterTheFault = out;
+
+            for (auto* channel : { &afterTheFault.left, &afterTheFault.right })
+                channel->erase (channel->begin(), channel->begin() + static_cast<std::ptrdiff_t> (faultAt) + 1);
+
+            EXPECT_TRUE (isClean (afterTheFault)) << label;
+            EXPECT_EQ (meters, cleanMeters) << label << ": meters";
+
+            // The host's own sample may pass at the fault; everything else sounds as if it had been silence.
+            out.left[faultAt] = clean.left[faultAt];
+            out.right[faultAt] = clean.right[faultAt];
+            EXPECT_EQ (out.left, clean.left) << label;
+            EXPECT_EQ (out.right, clean.right) << label;
+
+            if (row.bypassOverTheFault)
+                EXPECT_GT (peak (out.left, 4 * blockLength, length), 0.2f) << label << ": the echo comes back after the bypass";
+            else
+                EXPECT_GT (peak (out.left, echoAt - 2, echoAt + 3), 0.2f) << label << ": the echo comes back in time";
+        }
+    }
+}

@@ -238,6 +238,42 @@ TEST (Host, ProcessesABlock)
     plugin->releaseResources();
 }
 
+// A NaN from upstream must not stay in the echoes: at most its own sample reaches the output.
+TEST (Host, OneNaNSampleLeavesTheOutputFinite)
+{
+    constexpr double rate = 48000.0;
+    constexpr int faultAt = 100;
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<std::vector<int>> nonFinite (2);
+    const auto blocks = static_cast<int> (5.0 * rate) / blockSize + 1;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        buffer.clear();
+
+        if (block == 0)
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.setSample (channel, faultAt, std::numeric_limits<float>::quiet_NaN());
+
+        plugin->processBlock (buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                if (! std::isfinite (buffer.getSample (channel, i)))
+                    nonFinite[(size_t) channel].push_back (block * blockSize + i);
+    }
+
+    plugin->releaseResources();
+
+    for (const auto& positions : nonFinite)
+        EXPECT_TRUE (positions.empty() || positions == std::vector<int> { faultAt }) << positions.size() << " samples not finite";
+}
+
 TEST (Host, ListsTheFactoryProgramsByName)
 {
     const auto plugin = loadPlugin();
