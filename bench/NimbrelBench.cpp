@@ -1,6 +1,6 @@
 // Cost of the delay engine's block callback against a plain reference delay built with the same flags.
 
-#include "processor/EngineInstructionSet.h"
+#include "processor/EngineInstructionSetOverride.h"
 #include "processor/NimbrelProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
