@@ -1,7 +1,8 @@
 // Cost of the delay engine's block callback against a plain reference delay built with the same flags.
 
-#include "processor/EngineInstructionSet.h"
+#include "processor/EngineInstructionSetOverride.h"
 #include "processor/NimbrelProcessor.h"
+#include "tests/TestParameters.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -91,12 +92,6 @@ namespace
         float highPassCoeff = 0.0f;
     };
 
-    void setParameter (NimbrelProcessor& processor, const char* id, float plainValue)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
-
     /** Modulation, saturation and ducking all on, in the given routing. */
     void configure (NimbrelProcessor& processor, int mode)
     {
@@ -107,7 +102,7 @@ namespace
         };
 
         for (const auto& [id, value] : values)
-            setParameter (processor, id, value);
+            TestParameters::setParameter (processor, id, value);
     }
 
     juce::AudioBuffer<float> makeNoise (int numSamples, float amplitude)

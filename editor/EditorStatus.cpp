@@ -1,3 +1,5 @@
+// NimbrelEditor's timer: the meters, and the TIME, DIVISION and side-chain displays that follow the processor.
+
 #include "editor/NimbrelEditor.h"
 
 #include "editor/Palette.h"

@@ -11,7 +11,10 @@
 class NimbrelProcessor;
 
 /** The plug-in's fixed-size editor: knobs and selectors bound to the parameters, meters fed by a
-    33 ms timer from the processor's published values, and the preset bar. */
+    33 ms timer from the processor's published values, and the preset bar. Its members are defined in
+    - NimbrelEditor.cpp: construction, the controls' set-up, layout and painting
+    - EditorStatus.cpp: the timer, the meters and the sync and side-chain displays
+    - PresetBar.cpp: the preset bar */
 class NimbrelEditor : public juce::AudioProcessorEditor,
                       private juce::Timer
 {

@@ -1,3 +1,5 @@
+// NimbrelEditor's preset bar: the preset list, stepping, saving, naming, deleting and resetting.
+
 #include "editor/NimbrelEditor.h"
 
 #include "presets/FactoryPresets.h"

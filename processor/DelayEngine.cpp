@@ -1,5 +1,9 @@
+// NimbrelProcessor's audio side: preparation, block processing, the tail, the delay time it follows, and
+// the choice of the instruction set the engine runs in.
+
+#include "processor/DelayEngineTypes.h"
 #include "processor/DelayRules.h"
-#include "processor/EngineInstructionSet.h"
+#include "processor/EngineInstructionSetOverride.h"
 #include "processor/FastMath.h"
 #include "processor/NimbrelProcessor.h"
 
@@ -11,16 +15,8 @@
 
 namespace
 {
-    /** Filter cutoffs, their ramps and the saturation glide move once per chunk of this many samples. */
-    constexpr int chunkLength = 16;
+    using namespace DelayEngine;
 
-    constexpr float twoPi = 6.2831855f;
-    constexpr float slowRightRatio = 0.85f;
-    constexpr float fastRateLeftHz = 5.3f;
-    constexpr float fastRateRightHz = 6.7f;
-    constexpr float fastDepthRatio = 0.08f;
-    constexpr float fastDepthMaxMs = 0.12f;
-    constexpr float minLineDelaySamples = 2.0f;
     constexpr float shortestAttackMs = 0.1f;
     constexpr float shortestReleaseMs = 10.0f;
 
@@ -34,34 +30,6 @@ namespace
     constexpr double makeupRampSeconds = 0.01;
     constexpr double cutoffRampSeconds = 0.03;
     constexpr double saturationGlideSeconds = 0.005;
-
-    enum class Mode
-    {
-        stereo,
-        pingPong,
-        cross,
-        midSide
-    };
-
-    /** Everything the engine reads from the parameters once per block. */
-    struct BlockSettings
-    {
-        Mode mode;
-        float saturationTarget;
-        float slowIncrementL, slowIncrementR, fastIncrementL, fastIncrementR;
-        bool externalDetector;
-        float attackCoeff, releaseCoeff, sensitivityDb;
-        float sampleRate;
-    };
-
-    /** The channels of one block: the main bus in place, the side-chain when there is one. */
-    struct BlockChannels
-    {
-        float* left = nullptr;
-        float* right = nullptr;
-        const float* sidechainL = nullptr;
-        const float* sidechainR = nullptr;
-    };
 
     Mode modeFromIndex (int index)
     {

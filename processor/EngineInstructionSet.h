@@ -18,10 +18,4 @@ enum class EngineInstructionSet
 /** Whether this build holds the engine in that set and this CPU runs it. */
 bool canRunEngineInstructionSet (EngineInstructionSet set) noexcept;
 
-/** The set the engine runs from the next block on. */
-EngineInstructionSet engineInstructionSet() noexcept;
-
-/** Chooses the set for the next blocks; false, and nothing changes, when it cannot run here. */
-bool useEngineInstructionSet (EngineInstructionSet set) noexcept;
-
 const char* engineInstructionSetName (EngineInstructionSet set) noexcept;

@@ -14,6 +14,10 @@ void raisePeak (std::atomic<float>& peak, float blockPeak) noexcept;
 /** Takes the largest peak published since the last call and resets it to 0 (editor thread). */
 float takePeak (std::atomic<float>& peak) noexcept;
 
+/** The plug-in's processor. Its members are defined in
+    - NimbrelProcessor.cpp: construction, buses, the editor and the host's queries
+    - DelayEngine.cpp: preparation, block processing, the tail and the delay time
+    - ProcessorState.cpp: programs and the saved state */
 class NimbrelProcessor : public juce::AudioProcessor
 {
 public:

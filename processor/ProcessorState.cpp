@@ -1,3 +1,5 @@
+// NimbrelProcessor's programs (the factory presets) and its saved state.
+
 #include "processor/NimbrelProcessor.h"
 
 #include "presets/FactoryPresets.h"

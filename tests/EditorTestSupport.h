@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestHome.h"
+#include "TestParameters.h"
 
 #include "editor/NimbrelEditor.h"
 #include "processor/NimbrelProcessor.h"
@@ -90,16 +91,8 @@ namespace EditorTestSupport
         return image;
     }
 
-    inline void setParameter (NimbrelProcessor& processor, const char* id, float plainValue)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
-
-    inline float rawValue (NimbrelProcessor& processor, const char* id)
-    {
-        return processor.valueTreeState.getRawParameterValue (id)->load();
-    }
+    using TestParameters::rawValue;
+    using TestParameters::setParameter;
 
     inline juce::Label* valueBox (juce::Slider& slider)
     {

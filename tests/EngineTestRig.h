@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestParameters.h"
 #include "processor/NimbrelProcessor.h"
 
 #include <functional>
@@ -12,12 +13,7 @@ namespace EngineTestRig
 {
     using Values = std::vector<std::pair<const char*, float>>;
 
-    /** Sets a parameter to a plain value the way a host's automation does. */
-    inline void setParameter (NimbrelProcessor& processor, const char* id, float plainValue)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
+    using TestParameters::setParameter;
 
     inline void apply (NimbrelProcessor& processor, const Values& values)
     {

@@ -1,6 +1,6 @@
 #include "EngineTestRig.h"
 #include "processor/DelayRules.h"
-#include "processor/EngineInstructionSet.h"
+#include "processor/EngineInstructionSetOverride.h"
 
 #include <gtest/gtest.h>
 

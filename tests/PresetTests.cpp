@@ -1,9 +1,12 @@
 #include "presets/FactoryPresets.h"
+#include "TestParameters.h"
 #include "processor/NimbrelProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+using TestParameters::rawValue;
 
 namespace
 {
@@ -49,11 +52,6 @@ namespace
         ParamID::hpf, ParamID::modDepth, ParamID::modRate, ParamID::saturation, ParamID::ducking, ParamID::mix,
         ParamID::outputDb, ParamID::duckSource, ParamID::duckAttack, ParamID::duckRelease, ParamID::duckSens,
     };
-
-    float rawValue (NimbrelProcessor& processor, const char* id)
-    {
-        return processor.valueTreeState.getRawParameterValue (id)->load();
-    }
 
     void expectPresetValues (NimbrelProcessor& processor, const ExpectedPreset& preset)
     {

@@ -1,7 +1,10 @@
 #include "SmallStack.h"
+#include "TestParameters.h"
 #include "processor/NimbrelProcessor.h"
 
 #include <gtest/gtest.h>
+
+using TestParameters::rawValue;
 
 namespace
 {
@@ -15,11 +18,6 @@ namespace
             values[i] = processor.valueTreeState.getRawParameterValue (parameterTable[i].id)->load();
 
         return values;
-    }
-
-    float rawValue (NimbrelProcessor& processor, const char* id)
-    {
-        return processor.valueTreeState.getRawParameterValue (id)->load();
     }
 
     juce::MemoryBlock save (NimbrelProcessor& processor)

@@ -1,4 +1,5 @@
 #include "SmallStack.h"
+#include "TestParameters.h"
 #include "processor/NimbrelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
  #include <sys/resource.h>
  #include <unistd.h>
 #endif
+
+using namespace TestParameters;
 
 namespace
 {
@@ -37,17 +40,6 @@ namespace
         "  <PARAM id=\"timeMs\" value=\"375.0\"/>\r\n"
         "  <PARAM id=\"tone\" value=\"6000.0\"/>\r\n"
         "</PARAMS>\r\n";
-
-    float rawValue (NimbrelProcessor& processor, const char* id)
-    {
-        return processor.valueTreeState.getRawParameterValue (id)->load();
-    }
-
-    void setPlain (NimbrelProcessor& processor, const char* id, float plainValue)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
 
     juce::String joined (const juce::StringArray& names)
     {
@@ -182,7 +174,7 @@ TEST_F (UserPresets, SaveWritesTheStateWithoutThePresetProperties)
 TEST_F (UserPresets, SavingAgainReplacesTheFile)
 {
     ASSERT_TRUE (presets.saveUserPreset ("My Preset"));
-    setPlain (processor, ParamID::feedback, 80.0f);
+    setParameter (processor, ParamID::feedback, 80.0f);
     ASSERT_TRUE (presets.saveUserPreset ("My Preset"));
 
     EXPECT_TRUE (fileIn ("My Preset.kpset").loadFileAsString().contains ("<PARAM id=\"feedback\" value=\"80.0\"/>"));
@@ -292,7 +284,7 @@ TEST_F (UserPresets, LoadRestoresTheValuesButKeepsBypass)
     for (const bool bypassed : { true, false })
     {
         processor.setCurrentProgram (7);
-        setPlain (processor, ParamID::bypass, bypassed ? 1.0f : 0.0f);
+        setParameter (processor, ParamID::bypass, bypassed ? 1.0f : 0.0f);
 
         ASSERT_TRUE (presets.loadUserPreset ("Dubby"));
 
@@ -307,9 +299,9 @@ TEST_F (UserPresets, LoadRestoresTheValuesButKeepsBypass)
 
 TEST_F (UserPresets, BypassInTheFileIsIgnored)
 {
-    setPlain (processor, ParamID::bypass, 1.0f);
+    setParameter (processor, ParamID::bypass, 1.0f);
     ASSERT_TRUE (presets.saveUserPreset ("Bypassed"));
-    setPlain (processor, ParamID::bypass, 0.0f);
+    setParameter (processor, ParamID::bypass, 0.0f);
 
     ASSERT_TRUE (presets.loadUserPreset ("Bypassed"));
     EXPECT_EQ (rawValue (processor, ParamID::bypass), 0.0f);
@@ -336,7 +328,7 @@ TEST_F (UserPresets, ReadingRuleRefusesAnythingButAWholePresetDocument)
     };
 
     processor.setCurrentProgram (7);
-    setPlain (processor, ParamID::bypass, 1.0f);
+    setParameter (processor, ParamID::bypass, 1.0f);
     const auto before = processor.valueTreeState.copyState();
 
     for (const auto& row : rows)
@@ -429,7 +421,7 @@ TEST_F (UserPresets, FailedWriteKeepsTheOldFile)
    #if ! JUCE_WINDOWS
     ASSERT_TRUE (presets.saveUserPreset ("Keep"));
     const auto original = fileIn ("Keep.kpset").loadFileAsString();
-    setPlain (processor, ParamID::feedback, 80.0f);
+    setParameter (processor, ParamID::feedback, 80.0f);
     presets.setCurrentPreset ("Dub Wide", false);
 
     {
@@ -462,7 +454,7 @@ TEST_F (UserPresets, UnwritableFolderRefusesTheSave)
    #endif
 
     ASSERT_TRUE (folder.setReadOnly (true));
-    setPlain (processor, ParamID::feedback, 80.0f);
+    setParameter (processor, ParamID::feedback, 80.0f);
     const auto saved = presets.saveUserPreset ("Keep");
     const auto savedNew = presets.saveUserPreset ("New");
     folder.setReadOnly (false);

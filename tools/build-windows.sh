@@ -42,8 +42,9 @@ NIMBREL_WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
 )
 
+# Wine's own fonts are only a recommendation of Debian's wine, which is not installed.
 NIMBREL_WINE_PACKAGES=(
-    googletest wine wine64 xvfb xauth
+    googletest wine wine64 fonts-wine xvfb xauth
 )
 
 packages=("${NIMBREL_WINDOWS_PACKAGES[@]}")

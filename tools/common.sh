@@ -11,8 +11,9 @@ NIMBREL_BUILD_PACKAGES=(
     libx11-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev
 )
 
+# Installed without Debian's recommendations; the fonts the editor tests draw with are named here.
 NIMBREL_TEST_PACKAGES=(
-    libgtest-dev xvfb xauth
+    libgtest-dev xvfb xauth fonts-liberation
 )
 
 NIMBREL_SANITIZER_PACKAGES=(
@@ -35,6 +36,6 @@ nimbrel_apt_install()
             export NIMBREL_APT_UPDATED=1
         fi
 
-        DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
     fi
 }
