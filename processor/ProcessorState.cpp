@@ -13,7 +13,7 @@ namespace
     // The value-tree state leaves a parameter alone when the restored plain value equals the one
     // it holds, so a normalised value that the host set between two steps (a bool at 0.7) would
     // outlive the restore, and JUCE's VST3 client hands the host that value after the restore.
-    // Inside a restore the client passes no value change on; it reads every value afterwards.
+    // The client ignores value changes during a restore and reads every value once it is done.
     void putParametersOnRestoredValues (juce::AudioProcessorValueTreeState& state)
     {
         for (const auto& definition : parameterTable)
