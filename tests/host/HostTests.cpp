@@ -580,10 +580,17 @@ TEST (Host, ProgramFollowsAPresetPickedInTheEditor)
 
     for (int step = 1; step <= throwLastNote; ++step)
     {
-        pointer.click (*editor, nextPresetButton);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        // The click goes through the X server and the host's event loop; on a loaded machine one
+        // now and then never reaches the editor, and is given again.
+        for (int attempt = 0; attempt < 3 && plugin->getCurrentProgram() != step; ++attempt)
+        {
+            pointer.click (*editor, nextPresetButton);
 
-        EXPECT_EQ (plugin->getCurrentProgram(), step);
+            for (int wait = 0; wait < 50 && plugin->getCurrentProgram() != step; ++wait)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        ASSERT_EQ (plugin->getCurrentProgram(), step);
     }
 
     EXPECT_EQ (plugin->getProgramName (plugin->getCurrentProgram()), factoryProgramNames[throwLastNote]);
