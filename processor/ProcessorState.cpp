@@ -11,6 +11,22 @@ namespace
     {
         return juce::jlimit (0, count - 1, index);
     }
+
+    // The value-tree state leaves a parameter alone when the restored plain value equals the one
+    // it holds, so a normalised value that the host set between two steps (a bool at 0.7) would
+    // outlive the restore, and JUCE's VST3 client hands the host that value after the restore.
+    // The client ignores value changes during a restore and reads every value once it is done.
+    void putParametersOnRestoredValues (juce::AudioProcessorValueTreeState& state)
+    {
+        for (const auto& definition : parameterTable)
+        {
+            auto* parameter = state.getParameter (definition.id);
+            const auto restored = parameter->convertTo0to1 (state.getRawParameterValue (definition.id)->load());
+
+            if (parameter->getValue() != restored)
+                parameter->setValueNotifyingHost (restored);
+        }
+    }
 } // namespace
 
 int NimbrelProcessor::getNumPrograms()
@@ -52,8 +68,14 @@ void NimbrelProcessor::syncCurrentProgram()
 {
     const auto index = findFactoryPreset (presetManager.getCurrentPresetName());
 
-    if (index >= 0)
-        currentProgram = index;
+    if (index < 0 || index == currentProgram)
+        return;
+
+    currentProgram = index;
+
+    // The host's own program change sets the index before the preset is applied, so only other
+    // changes arrive here with a new index; a host shows the new program only when told.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 void NimbrelProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -94,4 +116,5 @@ void NimbrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     restored.copyPropertiesAndChildrenFrom (StateDocument::treeFromXml (*xml), nullptr);
     StateDocument::sanitiseParameters (restored);
     valueTreeState.replaceState (restored);
+    putParametersOnRestoredValues (valueTreeState);
 }

@@ -1,3 +1,4 @@
+#include "HostNotifications.h"
 #include "SmallStack.h"
 #include "TestParameters.h"
 #include "processor/NimbrelProcessor.h"
@@ -16,6 +17,16 @@ namespace
 
         for (size_t i = 0; i < parameterTable.size(); ++i)
             values[i] = processor.valueTreeState.getRawParameterValue (parameterTable[i].id)->load();
+
+        return values;
+    }
+
+    Values normalisedValues (NimbrelProcessor& processor)
+    {
+        Values values {};
+
+        for (size_t i = 0; i < parameterTable.size(); ++i)
+            values[i] = processor.valueTreeState.getParameter (parameterTable[i].id)->getValue();
 
         return values;
     }
@@ -320,6 +331,54 @@ TEST (State, RestoreLeavesTheProgramIndexAlone)
 
     EXPECT_EQ (target.presetManager.getCurrentPresetName(), "Dub Wide");
     EXPECT_EQ (target.getCurrentProgram(), 4);
+}
+
+// A host may leave a stepped parameter between two steps; the restore puts it back on the saved
+// step even when its plain value stays the same, without a gesture and without touching the program.
+TEST (State, RestoreGivesEveryParameterItsSavedNormalisedValue)
+{
+    struct Row
+    {
+        const char* id;
+        float saved;     // on a step
+        float sameStep;  // between steps, with the saved plain value
+        float otherStep; // another plain value
+    };
+
+    const std::vector<Row> rows {
+        { ParamID::sync, 1.0f, 0.767231f, 0.2f },
+        { ParamID::division, 3.0f / 7.0f, 0.45f, 0.9f },
+        { ParamID::feedback, 50.0f / 95.0f, 50.02f / 95.0f, 20.0f / 95.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        for (const auto changed : { row.sameStep, row.otherStep })
+        {
+            NimbrelProcessor processor;
+            processor.setCurrentProgram (5);
+            auto* parameter = processor.valueTreeState.getParameter (row.id);
+            parameter->setValueNotifyingHost (row.saved);
+            const auto saved = normalisedValues (processor);
+            const auto block = save (processor);
+            parameter->setValueNotifyingHost (changed);
+
+            int presetCallbacks = 0;
+            processor.presetManager.onPresetChanged = [&presetCallbacks] (const juce::String&, bool) { ++presetCallbacks; };
+            const HostNotifications host (processor);
+            restore (processor, block);
+
+            const auto restored = normalisedValues (processor);
+
+            for (size_t i = 0; i < parameterTable.size(); ++i)
+                EXPECT_NEAR (restored[i], saved[i], 1.0e-6f) << row.id << " set to " << changed << ": " << parameterTable[i].id;
+
+            EXPECT_EQ (host.gestures, 0) << row.id;
+            EXPECT_EQ (host.programChanges, 0) << row.id;
+            EXPECT_EQ (presetCallbacks, 0) << row.id;
+            EXPECT_EQ (processor.getCurrentProgram(), 5) << row.id;
+        }
+    }
 }
 
 TEST (State, BlockWithoutPresetNameReadsInit)

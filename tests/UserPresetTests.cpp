@@ -1,3 +1,4 @@
+#include "HostNotifications.h"
 #include "SmallStack.h"
 #include "TestParameters.h"
 #include "processor/NimbrelProcessor.h"
@@ -294,6 +295,40 @@ TEST_F (UserPresets, LoadRestoresTheValuesButKeepsBypass)
         EXPECT_EQ (presets.getCurrentPresetName(), "Dubby");
         EXPECT_TRUE (isUserPreset (processor));
         EXPECT_EQ (processor.getCurrentProgram(), 7) << "no factory preset is named Dubby";
+    }
+}
+
+// The host hears of a program change whenever the index moves without its own program call.
+TEST_F (UserPresets, HostHearsOfEveryProgramChangeItDidNotMake)
+{
+    struct Row
+    {
+        const char* label;
+        std::function<void()> action;
+        int programChanges;
+        int program;
+    };
+
+    ASSERT_TRUE (presets.saveUserPreset ("Dubby"));
+    ASSERT_TRUE (presets.getPresetFile ("Dubby").copyFileTo (presets.getPresetFile ("Dub Wide")));
+
+    const std::vector<Row> rows {
+        { "factory preset picked in the editor", [&] { presets.loadFactoryPreset (13); }, 1, 13 },
+        { "factory preset of the current program", [&] { presets.loadFactoryPreset (7); }, 0, 7 },
+        { "user preset of its own name", [&] { presets.loadUserPreset ("Dubby"); }, 0, 7 },
+        { "user preset named like a factory preset", [&] { presets.loadUserPreset ("Dub Wide"); }, 1, 16 },
+        { "the host's own program change", [&] { processor.setCurrentProgram (3); }, 0, 3 },
+    };
+
+    for (const auto& row : rows)
+    {
+        processor.setCurrentProgram (7);
+        const HostNotifications host (processor);
+
+        row.action();
+
+        EXPECT_EQ (host.programChanges, row.programChanges) << row.label;
+        EXPECT_EQ (processor.getCurrentProgram(), row.program) << row.label;
     }
 }
 

@@ -5,6 +5,11 @@
 #include <atomic>
 #include <thread>
 
+#if JUCE_LINUX
+ #include <X11/Xlib.h>
+ #include <X11/extensions/XTest.h>
+#endif
+
 namespace
 {
     constexpr double sampleRate = 44100.0;
@@ -328,6 +333,109 @@ TEST (Host, SwitchesProgramsWhileAudioRuns)
     plugin->releaseResources();
 }
 
+namespace
+{
+    std::vector<float> hostValues (juce::AudioPluginInstance& plugin)
+    {
+        std::vector<float> values;
+
+        for (int i = 0; i < numPluginParameters; ++i)
+            values.push_back (plugin.getParameters()[i]->getValue());
+
+        return values;
+    }
+
+    juce::MemoryBlock saveHostState (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        return state;
+    }
+
+    void restoreHostState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+    {
+        plugin.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    // A random value that the parameter holds exactly: the host picks it by the text it shows.
+    float randomValueOnAStep (juce::AudioProcessorParameter& parameter, juce::Random& random)
+    {
+        return parameter.getValueForText (parameter.getText (random.nextFloat(), 64));
+    }
+} // namespace
+
+// A host may leave a stepped parameter between two steps; after a restore it reads the saved step
+// again, also when the plain value did not change.
+TEST (Host, RestoreGivesEveryParameterItsSavedValue)
+{
+    struct Row
+    {
+        const char* name;
+        int index;
+        float saved;     // on a step
+        float sameStep;  // between steps, with the saved plain value
+        float otherStep; // another plain value
+    };
+
+    const std::vector<Row> rows {
+        { "Sync", 1, 1.0f, 0.767231f, 0.2f },
+        { "Division", 2, 3.0f / 7.0f, 0.45f, 0.9f },
+        { "Feedback", 5, 50.0f / 95.0f, 50.02f / 95.0f, 20.0f / 95.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        for (const auto changed : { row.sameStep, row.otherStep })
+        {
+            const auto plugin = loadPlugin();
+            ASSERT_NE (plugin, nullptr);
+            auto* parameter = plugin->getParameters()[row.index];
+            ASSERT_EQ (parameter->getName (64), row.name);
+
+            parameter->setValue (row.saved);
+            const auto saved = hostValues (*plugin);
+            const auto state = saveHostState (*plugin);
+            parameter->setValue (changed);
+            restoreHostState (*plugin, state);
+
+            const auto restored = hostValues (*plugin);
+
+            for (int i = 0; i < numPluginParameters; ++i)
+                EXPECT_NEAR (restored[(size_t) i], saved[(size_t) i], 1.0e-6f)
+                    << row.name << " set to " << changed << ": " << plugin->getParameters()[i]->getName (64);
+        }
+    }
+}
+
+// A validator's round trip over all parameters: random values, save, other random values, restore.
+// It accepts 0.1 of difference; the values read back are the saved ones.
+TEST (Host, RandomValuesComeBackAfterARestore)
+{
+    for (const auto seed : { 1, 2, 3, 5, 8, 13, 21, 34 })
+    {
+        const auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        juce::Random random (seed);
+        const auto& parameters = plugin->getParameters();
+
+        for (int i = 0; i < numPluginParameters; ++i)
+            parameters[i]->setValue (randomValueOnAStep (*parameters[i], random));
+
+        const auto saved = hostValues (*plugin);
+        const auto state = saveHostState (*plugin);
+
+        for (int i = 0; i < numPluginParameters; ++i)
+            parameters[i]->setValue (random.nextFloat());
+
+        restoreHostState (*plugin, state);
+        const auto restored = hostValues (*plugin);
+
+        for (int i = 0; i < numPluginParameters; ++i)
+            EXPECT_NEAR (restored[(size_t) i], saved[(size_t) i], 1.0e-6f)
+                << "seed " << seed << ": " << parameters[i]->getName (64);
+    }
+}
+
 TEST (Host, StateRestoresIntoAFreshInstance)
 {
     const auto source = loadPlugin();
@@ -437,3 +545,99 @@ TEST (Host, EditorOpensWhileAudioRuns)
     EXPECT_GT (blocks.load(), 10);
     EXPECT_TRUE (allFinite.load());
 }
+
+#if JUCE_LINUX
+namespace
+{
+    // The preset bar's ">" button in the editor at its size of 880 x 660.
+    const juce::Point<int> nextPresetButton { 599, 71 };
+
+    /** Clicks a point of a shown editor with the X server's own pointer, as a user would. While
+        it lives, X errors are ignored as a JUCE application does: outside one (this program, and
+        the plug-in) JUCE installs no handler, and Xlib's default one ends the process on the
+        first harmless error without a window manager. */
+    class PointerOnScreen
+    {
+    public:
+        PointerOnScreen()
+            : previousHandler (XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; })),
+              display (XOpenDisplay (nullptr))
+        {
+        }
+
+        ~PointerOnScreen()
+        {
+            if (display != nullptr)
+                XCloseDisplay (display);
+
+            XSetErrorHandler (previousHandler);
+        }
+
+        bool isOpen() const noexcept { return display != nullptr; }
+
+        void click (juce::Component& editor, juce::Point<int> point)
+        {
+            int x = 0;
+            int y = 0;
+            ::Window child = 0;
+            XTranslateCoordinates (display, (::Window) editor.getWindowHandle(), DefaultRootWindow (display),
+                                   point.x, point.y, &x, &y, &child);
+
+            XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+            XTestFakeButtonEvent (display, Button1, True, CurrentTime);
+            XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+            XSync (display, False);
+        }
+
+    private:
+        XErrorHandler previousHandler;
+        Display* display;
+    };
+} // namespace
+
+// The program the host shows follows a factory preset picked in the plug-in's own editor.
+TEST (Host, ProgramFollowsAPresetPickedInTheEditor)
+{
+    constexpr int throwLastNote = 13;
+
+    PointerOnScreen pointer;
+    ASSERT_TRUE (pointer.isOpen()) << "needs an X server";
+
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getCurrentProgram(), 0);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (0, 0);
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+    for (int step = 1; step <= throwLastNote; ++step)
+    {
+        // The click goes through the X server and the host's event loop; on a loaded machine one
+        // now and then never reaches the editor, and is given again.
+        for (int attempt = 0; attempt < 3 && plugin->getCurrentProgram() != step; ++attempt)
+        {
+            pointer.click (*editor, nextPresetButton);
+
+            for (int wait = 0; wait < 50 && plugin->getCurrentProgram() != step; ++wait)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        ASSERT_EQ (plugin->getCurrentProgram(), step);
+    }
+
+    EXPECT_EQ (plugin->getProgramName (plugin->getCurrentProgram()), factoryProgramNames[throwLastNote]);
+    EXPECT_EQ (parameterText (*plugin, 1), "Off") << "the preset's parameters reach the host as before";
+    EXPECT_EQ (parameterText (*plugin, 5), "70.0");
+
+    const auto state = pluginStateOf (*plugin);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getStringAttribute ("presetName"), factoryProgramNames[throwLastNote]);
+
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+#endif
