@@ -21,6 +21,7 @@ void NimbrelEditor::timerCallback()
     updateMeters();
     watchSyncState();
     watchSidechain();
+    followCurrentPreset();
     countDownDelete();
 }
 

@@ -92,4 +92,5 @@ void NimbrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     restored.copyPropertiesAndChildrenFrom (StateDocument::treeFromXml (*xml), nullptr);
     StateDocument::sanitiseParameters (restored);
     valueTreeState.replaceState (restored);
+    presetManager.notePresetChanged();
 }
