@@ -23,6 +23,7 @@ void NimbrelEditor::timerCallback()
     updateMeters();
     watchSyncState();
     watchSidechain();
+    followCurrentPreset();
     countDownDelete();
 }
 

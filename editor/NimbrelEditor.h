@@ -62,6 +62,7 @@ private:
     void updateMeters();
     void watchSyncState();
     void watchSidechain();
+    void followCurrentPreset();
     void updateSyncState();
     void updateSidechainLabel();
 
@@ -98,6 +99,7 @@ private:
     juce::TextEditor nameEditor;
     int deleteCountdown = 0;
     bool deleteArmed = false;
+    juce::uint32 shownPresetChanges = 0;
 
     juce::TextButton syncButton { "SYNC" };
     juce::ComboBox modeBox;

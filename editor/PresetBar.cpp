@@ -45,6 +45,9 @@ void NimbrelEditor::refreshPresetList()
 void NimbrelEditor::selectCurrentPreset()
 {
     auto& presetManager = processorRef.presetManager;
+
+    // Counted before the name is read, so that a change made in between is followed on a tick.
+    shownPresetChanges = presetManager.getPresetChangeCount();
     const auto name = presetManager.getCurrentPresetName();
     const auto userIndex = presetManager.getUserPresetNames().indexOf (name);
     const auto id = userIndex >= 0 ? firstUserPresetId + userIndex : factoryPresetId (name);
@@ -86,11 +89,14 @@ void NimbrelEditor::presetBoxChanged()
     if (id <= 0)
         return;
 
-    if (id <= lastFactoryPresetId)
-        processorRef.presetManager.loadFactoryPreset (id - 1);
-    else
-        processorRef.presetManager.loadUserPreset (presetBox.getText());
+    auto& presetManager = processorRef.presetManager;
 
+    if (id <= lastFactoryPresetId)
+        presetManager.loadFactoryPreset (id - 1);
+    else if (! presetManager.loadUserPreset (presetBox.getText()))
+        selectCurrentPreset(); // nothing was loaded: show what still plays, keep the file listed
+
+    shownPresetChanges = presetManager.getPresetChangeCount();
     refreshKnobTexts();
     updateSyncState();
     updateSidechainLabel();
@@ -133,7 +139,10 @@ void NimbrelEditor::commitPresetName()
         name << " (User)";
 
     if (processorRef.presetManager.saveUserPreset (name))
+    {
+        setDeleteIdle();
         refreshPresetList();
+    }
 }
 
 void NimbrelEditor::endPresetNameEntry()
@@ -167,7 +176,21 @@ void NimbrelEditor::deleteButtonClicked()
 void NimbrelEditor::resetButtonClicked()
 {
     processorRef.presetManager.loadFactoryPreset (0);
+    setDeleteIdle();
     selectCurrentPreset();
+}
+
+void NimbrelEditor::followCurrentPreset()
+{
+    if (processorRef.presetManager.getPresetChangeCount() == shownPresetChanges)
+        return;
+
+    // The host made another preset current: an armed DELETE was meant for the one before.
+    setDeleteIdle();
+
+    // The box lies under the name being typed; it follows once the entry closes.
+    if (! nameEditor.isVisible())
+        selectCurrentPreset();
 }
 
 void NimbrelEditor::countDownDelete()

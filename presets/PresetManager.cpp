@@ -128,6 +128,7 @@ void PresetManager::setCurrentPreset (const juce::String& name, bool isUser)
     auto& state = valueTreeState->state;
     state.setProperty (presetNameProperty, name, nullptr);
     state.setProperty (isUserPresetProperty, isUser, nullptr);
+    notePresetChanged();
 
     if (onPresetChanged)
         onPresetChanged (getCurrentPresetName(), (bool) state.getProperty (isUserPresetProperty, false));

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 
 /** Keeps the current preset in the state tree, applies factory presets and owns the user preset files. */
@@ -16,6 +17,14 @@ public:
 
     /** Writes "presetName" and "isUserPreset" into the state and calls onPresetChanged. */
     void setCurrentPreset (const juce::String& name, bool isUser);
+
+    /** How often the current preset has changed, by setCurrentPreset or a restored state; a display
+        compares it with the count it last showed, without taking a lock. */
+    juce::uint32 getPresetChangeCount() const noexcept { return presetChanges.load (std::memory_order_acquire); }
+
+    /** Counts one change of the current preset; setCurrentPreset counts its own, and whoever
+        replaces the whole state calls this. */
+    void notePresetChanged() noexcept { presetChanges.fetch_add (1, std::memory_order_acq_rel); }
 
     /** Sets the 17 parameters other than "bypass", each in its own change gesture; ignores a bad index. */
     void loadFactoryPreset (int index);
@@ -52,6 +61,7 @@ private:
 
     juce::AudioProcessorValueTreeState* valueTreeState;
     juce::File presetsFolder;
+    std::atomic<juce::uint32> presetChanges { 0 };
 
 public:
     /** Called whenever a preset is made current, with the name and kind now in the state. */

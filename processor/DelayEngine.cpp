@@ -293,7 +293,10 @@ void NimbrelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     prepareSmoother (hpfSmoother, sampleRate, cutoffRampSeconds, lowCut);
     prepareSmoother (modDepthSmoother, sampleRate, mixRampSeconds, modDepthParam->load());
     prepareSmoother (duckingSmoother, sampleRate, mixRampSeconds, duckingParam->load());
-    prepareSmoother (delayMsSmoother, sampleRate, delayRampSeconds, computeDelayTimeMs());
+    // Published now, so that an editor shows the real time before the first block.
+    const auto delayMs = computeDelayTimeMs();
+    displayedDelayMs.store (delayMs, std::memory_order_relaxed);
+    prepareSmoother (delayMsSmoother, sampleRate, delayRampSeconds, delayMs);
     prepareSmoother (bypassSmoother, sampleRate, bypassRampSeconds, bypassTarget (*this));
 
     const auto saturation = saturationParam->load();

@@ -117,4 +117,5 @@ void NimbrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     StateDocument::sanitiseParameters (restored);
     valueTreeState.replaceState (restored);
     putParametersOnRestoredValues (valueTreeState);
+    presetManager.notePresetChanged();
 }

@@ -372,7 +372,7 @@ TEST_F (PresetBar, AfterADeleteAUserPresetNamedCustomIsSelected)
     EXPECT_EQ (probe.presetBox().getText(), "Custom");
 }
 
-TEST_F (PresetBar, ArmingIsNotTiedToThePresetItWasArmedFor)
+TEST_F (PresetBar, ArmingBelongsToThePresetItWasArmedFor)
 {
     OpenEditor open;
     auto& probe = *open.probe;
@@ -380,8 +380,14 @@ TEST_F (PresetBar, ArmingIsNotTiedToThePresetItWasArmedFor)
 
     probe.deleteButton().onClick();
     typeAndCommit (probe, "Second", true);
-    probe.deleteButton().onClick();
+    EXPECT_EQ (probe.deleteButton().getButtonText(), "DELETE");
+    EXPECT_FALSE (probe.deleteArmed());
 
+    probe.deleteButton().onClick();
+    EXPECT_TRUE (open.processor.presetManager.userPresetExists ("Second"));
+    EXPECT_EQ (probe.deleteButton().getButtonText(), "SURE?");
+
+    probe.deleteButton().onClick();
     EXPECT_TRUE (open.processor.presetManager.userPresetExists ("First"));
     EXPECT_FALSE (open.processor.presetManager.userPresetExists ("Second"));
 }
@@ -407,7 +413,7 @@ TEST_F (PresetBar, APickReturnsDeleteToIdle)
     }
 }
 
-TEST_F (PresetBar, ResetLoadsTheFirstFactoryPresetAndLeavesDeleteAlone)
+TEST_F (PresetBar, ResetLoadsTheFirstFactoryPresetAndDisarmsDelete)
 {
     OpenEditor open;
     auto& probe = *open.probe;
@@ -420,8 +426,9 @@ TEST_F (PresetBar, ResetLoadsTheFirstFactoryPresetAndLeavesDeleteAlone)
     EXPECT_EQ (currentName (open.processor), "Init (Dotted 1/8)");
     EXPECT_EQ (rawValue (open.processor, ParamID::feedback), 35.0f);
     EXPECT_EQ (probe.presetBox().getSelectedId(), 1);
-    EXPECT_EQ (probe.deleteButton().getButtonText(), "SURE?");
-    EXPECT_TRUE (probe.deleteArmed());
+    EXPECT_EQ (probe.deleteButton().getButtonText(), "DELETE");
+    EXPECT_FALSE (probe.deleteArmed());
+    EXPECT_EQ (probe.deleteCountdown(), 0);
 }
 
 TEST_F (PresetBar, LoadingAUserPresetKeepsBypass)
@@ -478,6 +485,76 @@ TEST_F (PresetBar, FilesThatAreNoPresetsAreNotLoaded)
 
         EXPECT_EQ (rawValue (open.processor, ParamID::feedback), 75.0f) << label;
         EXPECT_EQ (currentName (open.processor), "Dub Wide") << label;
-        EXPECT_EQ (probe.presetBox().getText(), "Broken") << label;
+        EXPECT_EQ (probe.presetBox().getSelectedId(), 17) << label << ": the box shows what plays";
+        EXPECT_EQ (listedItems (probe.presetBox()).back(), "1001 Broken") << label;
+        EXPECT_TRUE (open.processor.presetManager.getPresetFile ("Broken").existsAsFile()) << label;
+        EXPECT_EQ (probe.deleteButton().getButtonText(), "DELETE") << label;
     }
+}
+
+TEST_F (PresetBar, TheBoxFollowsTheHostOnTheNextTickWithoutLoading)
+{
+    struct Row
+    {
+        const char* label;
+        std::function<void (NimbrelProcessor&)> hostChange;
+        int expectedId;
+    };
+
+    const auto stateNaming = [] (const juce::String& name)
+    {
+        NimbrelProcessor source;
+        source.presetManager.setCurrentPreset (name, true);
+        juce::MemoryBlock block;
+        source.getStateInformation (block);
+        return block;
+    };
+
+    const auto firstState = stateNaming ("First");
+    const auto leadState = stateNaming ("Lead M/S Ethereal");
+
+    const std::vector<Row> rows {
+        { "program change", [] (NimbrelProcessor& p) { p.setCurrentProgram (16); }, 17 },
+        { "restored factory preset", [&] (NimbrelProcessor& p) { p.setStateInformation (leadState.getData(), (int) leadState.getSize()); }, 6 },
+        { "restored user preset", [&] (NimbrelProcessor& p) { p.setStateInformation (firstState.getData(), (int) firstState.getSize()); }, 1001 },
+    };
+
+    for (const auto& row : rows)
+    {
+        OpenEditor open;
+        auto& probe = *open.probe;
+        typeAndCommit (probe, "First", false);
+        typeAndCommit (probe, "Second", false);
+        probe.deleteButton().onClick();
+        ASSERT_TRUE (probe.deleteArmed()) << row.label;
+
+        row.hostChange (open.processor);
+        setParameter (open.processor, ParamID::feedback, 12.0f);
+        probe.tick();
+
+        EXPECT_EQ (probe.presetBox().getSelectedId(), row.expectedId) << row.label;
+        EXPECT_EQ (probe.deleteButton().getButtonText(), "DELETE") << row.label;
+        EXPECT_FALSE (probe.deleteArmed()) << row.label;
+        EXPECT_EQ (rawValue (open.processor, ParamID::feedback), 12.0f) << row.label << ": nothing loaded";
+        EXPECT_TRUE (open.processor.presetManager.userPresetExists ("Second")) << row.label;
+    }
+}
+
+TEST_F (PresetBar, TheBoxWaitsForTheNameBeingTyped)
+{
+    OpenEditor open;
+    auto& probe = *open.probe;
+    probe.saveButton().onClick();
+    probe.nameEditor().setText ("Half typed", false);
+
+    open.processor.setCurrentProgram (16);
+    probe.ticks (3);
+
+    EXPECT_TRUE (probe.nameEditor().isVisible());
+    EXPECT_EQ (probe.nameEditor().getText(), "Half typed");
+    EXPECT_EQ (probe.presetBox().getSelectedId(), 1);
+
+    probe.nameEditor().onEscapeKey();
+    probe.tick();
+    EXPECT_EQ (probe.presetBox().getSelectedId(), 17);
 }
