@@ -71,10 +71,13 @@ void NimbrelEditor::stepPreset (int delta)
     {
         index = (index + delta + count) % count;
 
+        // A preset that does not load leaves the box on the one that plays: step on past it.
         if (const auto id = presetBox.getItemId (index); id > 0)
         {
             presetBox.setSelectedId (id, juce::sendNotificationSync);
-            return;
+
+            if (presetBox.getSelectedId() == id)
+                return;
         }
     }
 }

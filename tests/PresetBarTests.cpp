@@ -492,6 +492,40 @@ TEST_F (PresetBar, FilesThatAreNoPresetsAreNotLoaded)
     }
 }
 
+TEST_F (PresetBar, SteppingPassesOverPresetsThatDoNotLoad)
+{
+    struct Row
+    {
+        const char* label;
+        int delta;
+        int expectedId;
+        const char* expectedName;
+    };
+
+    // "A" (1001) loads, "B" (1002) is broken, "C" (1003) loads.
+    const std::vector<Row> rows {
+        { "next from A passes B", +1, 1003, "C" },
+        { "previous from C passes B", -1, 1001, "A" },
+    };
+
+    for (const auto& row : rows)
+    {
+        OpenEditor open ([] (NimbrelProcessor& processor)
+                         {
+                             writeUserPresets (processor, { "A", "C" });
+                             processor.presetManager.getPresetFile ("B").replaceWithText ("not a preset");
+                         });
+        auto& probe = *open.probe;
+        probe.presetBox().setSelectedId (row.delta > 0 ? 1001 : 1003, juce::sendNotificationSync);
+
+        (row.delta > 0 ? probe.nextButton() : probe.prevButton()).onClick();
+
+        EXPECT_EQ (probe.presetBox().getSelectedId(), row.expectedId) << row.label;
+        EXPECT_EQ (currentName (open.processor), row.expectedName) << row.label;
+        EXPECT_TRUE (open.processor.presetManager.getPresetFile ("B").existsAsFile()) << row.label;
+    }
+}
+
 TEST_F (PresetBar, TheBoxFollowsTheHostOnTheNextTickWithoutLoading)
 {
     struct Row
