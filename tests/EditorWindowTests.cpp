@@ -266,6 +266,14 @@ namespace
     class EditorWindowTest : public ::testing::Test
     {
     protected:
+        // The first window a process opens gets its focus events late, whatever it waits for; every
+        // later one gets them in time. One window opened and closed first leaves each test a later one.
+        static void SetUpTestSuite()
+        {
+            if (presetsFolderIsScratch())
+                EditorWindow firstWindow;
+        }
+
         void SetUp() override
         {
             if (! presetsFolderIsScratch())
