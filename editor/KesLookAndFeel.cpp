@@ -15,6 +15,7 @@ namespace Kes
         // JUCE's widgets in the palette; a colour set on a component itself still wins.
         const std::array<ColourAssignment, 24>& widgetColours()
         {
+            // clang-format off
             static const std::array<ColourAssignment, 24> table {{
                 { juce::Slider::textBoxTextColourId,                 kText },
                 { juce::Slider::textBoxOutlineColourId,              juce::Colours::transparentBlack },
@@ -41,6 +42,7 @@ namespace Kes
                 { juce::BubbleComponent::backgroundColourId,         kPanel },
                 { juce::BubbleComponent::outlineColourId,            kAccent },
             }};
+            // clang-format on
 
             return table;
         }

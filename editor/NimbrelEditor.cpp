@@ -22,6 +22,7 @@ namespace
 
 const std::array<NimbrelEditor::KnobRow, 14>& NimbrelEditor::knobTable()
 {
+    // clang-format off
     static const std::array<KnobRow, 14> table {{
         { &NimbrelEditor::timeKnob,        "TIME",       ParamID::timeMs,      &EditorLayout::timeKnob,        nullptr },
         { &NimbrelEditor::divisionKnob,    "DIVISION",   ParamID::division,    &EditorLayout::divisionKnob,    ValueText::division },
@@ -38,6 +39,7 @@ const std::array<NimbrelEditor::KnobRow, 14>& NimbrelEditor::knobTable()
         { &NimbrelEditor::duckReleaseKnob, "RELEASE",    ParamID::duckRelease, &EditorLayout::duckReleaseKnob, ValueText::release },
         { &NimbrelEditor::duckSensKnob,    "SENS",       ParamID::duckSens,    &EditorLayout::duckSensKnob,    ValueText::signedDecibels },
     }};
+    // clang-format on
 
     return table;
 }

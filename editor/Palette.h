@@ -4,6 +4,7 @@
 
 /** The editor's colours: every drawing colour is one of these (or black / transparent black),
     possibly with another alpha byte. */
+// clang-format off
 inline const juce::Colour kAccent     { 0xfff2b705 };
 inline const juce::Colour kBackground { 0xff0b0b0f };
 inline const juce::Colour kLightGrey  { 0xffd9d9d9 };
@@ -12,6 +13,7 @@ inline const juce::Colour kDimText    { 0xffb8b8b8 };
 inline const juce::Colour kPanel      { 0xff111111 };
 inline const juce::Colour kHighlight  { 0xffffe600 };
 inline const juce::Colour kWarningRed { 0xffcc2222 };
+// clang-format on
 
 /** A palette colour with its alpha byte replaced, red, green and blue kept. */
 inline juce::Colour atAlpha (juce::Colour colour, juce::uint8 alpha)

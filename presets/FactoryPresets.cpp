@@ -4,6 +4,7 @@ const std::vector<FactoryPreset>& getFactoryPresets()
 {
     // name, sync, division, timeMs, mode, feedback, tone, hpf, modDepth, modRate, saturation,
     // ducking, mix, outputDb, duckSource, duckAttack, duckRelease, duckSens
+    // clang-format off
     static const std::vector<FactoryPreset> presets {
         { "Init (Dotted 1/8)",    true,  4, 375.0f,  1, 35.0f, 6000.0f,  120.0f, 2.5f, 0.13f, 0.25f, 0.0f,  21.0f, 0.0f, 0, 5.0f, 120.0f, 0.0f },
         { "Solvane Lead Dotted",  true,  4, 375.0f,  1, 42.0f, 5500.0f,  150.0f, 3.0f, 0.11f, 0.3f,  0.0f,  19.0f, 0.0f, 0, 5.0f, 120.0f, 0.0f },
@@ -30,6 +31,7 @@ const std::vector<FactoryPreset>& getFactoryPresets()
         { "Kick SC Cross",        true,  4, 375.0f,  2, 43.0f, 6200.0f,  140.0f, 3.0f, 0.12f, 0.27f, 0.8f,  26.0f, 0.0f, 1, 3.5f, 200.0f, 0.0f },
         { "Kick SC M/S",          true,  1, 750.0f,  3, 55.0f, 4200.0f,  90.0f,  5.0f, 0.07f, 0.24f, 0.78f, 31.0f, 0.0f, 1, 4.0f, 240.0f, 0.0f },
     };
+    // clang-format on
 
     return presets;
 }

@@ -64,8 +64,10 @@ namespace FastMath
         const auto n = static_cast<float> (static_cast<int> (x * 1.44269504088896341f + 0.5f));
         const auto r = (x - n * 0.693359375f) - n * -2.12194440e-4f;
         const auto r2 = r * r;
+        // clang-format off
         const auto p = ((((((1.9875691500e-4f * r + 1.3981999507e-3f) * r + 8.3334519073e-3f) * r + 4.1665795894e-2f) * r
                           + 1.6666665459e-1f) * r + 5.0000001201e-1f) * r2) + r + 1.0f;
+        // clang-format on
         const auto scale = fromBits (static_cast<std::uint32_t> (static_cast<int> (n) + 127) << 23);
         return p * scale;
     }
@@ -79,8 +81,10 @@ namespace FastMath
         const auto large = 1.0f - 2.0f / (e + 1.0f);
 
         const auto z = x * x;
+        // clang-format off
         const auto small = ((((-5.70498872745e-3f * z + 2.06390887954e-2f) * z - 5.37397155531e-2f) * z + 1.33314422036e-1f) * z
                             - 3.33332819422e-1f) * z * a + a;
+        // clang-format on
 
         return std::copysign (select (a < 0.625f, small, large), x);
     }
@@ -98,9 +102,11 @@ namespace FastMath
         m = select (low, m + m, m) - 1.0f;
 
         const auto z = m * m;
+        // clang-format off
         auto y = (((((((( 7.0376836292e-2f * m - 1.1514610310e-1f) * m + 1.1676998740e-1f) * m - 1.2420140846e-1f) * m
                       + 1.4249322787e-1f) * m - 1.6668057665e-1f) * m + 2.0000714765e-1f) * m - 2.4999993993e-1f) * m
                    + 3.3333331174e-1f) * m * z;
+        // clang-format on
 
         const auto e = static_cast<float> (exponent);
         y += e * -2.12194440e-4f;

@@ -9,6 +9,7 @@ namespace
     using RawValuePointer = std::atomic<float>* NimbrelProcessor::*;
 
     // In the order of parameterTable, so each pointer is fetched with its own row's ID.
+    // clang-format off
     constexpr std::array<RawValuePointer, parameterTable.size()> rawValuePointers {
         &NimbrelProcessor::bypassParam,      &NimbrelProcessor::syncParam,
         &NimbrelProcessor::divisionParam,    &NimbrelProcessor::timeMsParam,
@@ -20,6 +21,7 @@ namespace
         &NimbrelProcessor::duckSourceParam,  &NimbrelProcessor::duckAttackParam,
         &NimbrelProcessor::duckReleaseParam, &NimbrelProcessor::duckSensParam,
     };
+    // clang-format on
 
     bool isMonoOrStereo (const juce::AudioChannelSet& set)
     {

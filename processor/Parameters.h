@@ -77,6 +77,7 @@ namespace ParameterTableDetail
 } // namespace ParameterTableDetail
 
 /** The 18 parameters in host order. */
+// clang-format off
 inline constexpr std::array<ParameterDefinition, 18> parameterTable {
     ParameterTableDetail::toggle (ParamID::bypass,      "Bypass", false),
     ParameterTableDetail::toggle (ParamID::sync,        "Sync", true),
@@ -97,6 +98,7 @@ inline constexpr std::array<ParameterDefinition, 18> parameterTable {
     ParameterTableDetail::number (ParamID::duckRelease, "Duck Release", 10.0f,   800.0f,   1.0f,   0.7f, 120.0f,  "ms"),
     ParameterTableDetail::number (ParamID::duckSens,    "Duck Sens",    -12.0f,  24.0f,    0.1f,   1.0f, 0.0f,    "dB"),
 };
+// clang-format on
 
 /** Builds the 18 parameters from parameterTable, in table order. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
