@@ -7,8 +7,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -96,9 +96,14 @@ namespace
     void configure (NimbrelProcessor& processor, int mode)
     {
         const std::vector<std::pair<const char*, float>> values {
-            { ParamID::mode, static_cast<float> (mode) }, { ParamID::sync, 0.0f },     { ParamID::timeMs, 375.3f },
-            { ParamID::feedback, 50.0f },                 { ParamID::modDepth, 2.5f }, { ParamID::saturation, 0.5f },
-            { ParamID::ducking, 0.5f },                   { ParamID::mix, 50.0f },
+            { ParamID::mode, static_cast<float> (mode) },
+            { ParamID::sync, 0.0f },
+            { ParamID::timeMs, 375.3f },
+            { ParamID::feedback, 50.0f },
+            { ParamID::modDepth, 2.5f },
+            { ParamID::saturation, 0.5f },
+            { ParamID::ducking, 0.5f },
+            { ParamID::mix, 50.0f },
         };
 
         for (const auto& [id, value] : values)
@@ -159,8 +164,7 @@ namespace
 
     BlockFunction engineBlock (NimbrelProcessor& processor)
     {
-        return [&processor] (juce::AudioBuffer<float>& block)
-        {
+        return [&processor] (juce::AudioBuffer<float>& block) {
             juce::MidiBuffer midi;
             processor.processBlock (block, midi);
         };
@@ -175,28 +179,27 @@ namespace
             reference.process (block.getWritePointer (channel), block.getNumSamples(), channel);
     }
 
-   #if defined(__GNUC__)
+#if defined(__GNUC__)
     [[gnu::flatten]]
-   #endif
+#endif
     void processBaselineReference (ReferenceDelay& reference, juce::AudioBuffer<float>& block)
     {
         processReference (reference, block);
     }
 
-   #if NIMBREL_AVX2_ENGINE
-    [[gnu::flatten, gnu::target ("avx2")]]
-    void processAvx2Reference (ReferenceDelay& reference, juce::AudioBuffer<float>& block)
+#if NIMBREL_AVX2_ENGINE
+    [[gnu::flatten, gnu::target ("avx2")]] void processAvx2Reference (ReferenceDelay& reference, juce::AudioBuffer<float>& block)
     {
         processReference (reference, block);
     }
-   #endif
+#endif
 
     ReferenceFunction referenceFor (EngineInstructionSet set)
     {
-       #if NIMBREL_AVX2_ENGINE
+#if NIMBREL_AVX2_ENGINE
         if (set == EngineInstructionSet::avx2)
             return processAvx2Reference;
-       #endif
+#endif
 
         juce::ignoreUnused (set);
         return processBaselineReference;
@@ -255,10 +258,10 @@ namespace
     public:
         ScratchHome()
         {
-           #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
             folder.createDirectory();
             setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-           #endif
+#endif
         }
 
         ~ScratchHome()

@@ -222,8 +222,7 @@ void NimbrelEditor::assignValueTexts()
         if (row.valueText != nullptr)
             (this->*row.knob).slider.textFromValueFunction = row.valueText;
 
-    timeKnob.slider.textFromValueFunction = [this] (double value)
-    {
+    timeKnob.slider.textFromValueFunction = [this] (double value) {
         return ValueText::time (value, isSyncOn(), processorRef.displayedDelayMs.load());
     };
 }

@@ -35,10 +35,10 @@ private:
         whose text reads the editor). */
     struct KnobRow
     {
-        Knob NimbrelEditor::* knob;
+        Knob NimbrelEditor::*knob;
         const char* caption;
         const char* parameterID;
-        KnobBounds EditorLayout::* bounds;
+        KnobBounds EditorLayout::*bounds;
         juce::String (*valueText) (double);
     };
 

@@ -9,7 +9,7 @@ namespace
 {
     constexpr int firstUserPresetId = 1001;
     constexpr int lastFactoryPresetId = 1000;
-    constexpr int armedTicks = 90;   // about 3 s at the timer's 33 ms
+    constexpr int armedTicks = 90; // about 3 s at the timer's 33 ms
     constexpr int refusedTicks = 45; // about 1.5 s
 
     int factoryPresetId (const juce::String& name)

@@ -34,8 +34,7 @@ namespace
     // Windows opens a device, not a file, for these stems whatever the extension.
     bool isWindowsDeviceName (const juce::String& fileName)
     {
-        static const juce::StringArray devices = []
-        {
+        static const juce::StringArray devices = [] {
             juce::StringArray names { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" };
 
             for (const auto* port : { "COM", "LPT" })
@@ -97,7 +96,7 @@ namespace
         // A write cut short by a full disk sets no error status, so the size has the last word
         // before the old file is given up.
         return temporary.getFile().getSize() == (juce::int64) numBytes
-            && temporary.overwriteTargetFileWithTemporary();
+               && temporary.overwriteTargetFileWithTemporary();
     }
 } // namespace
 

@@ -158,13 +158,13 @@ namespace
     } // namespace baseline
 
 #if NIMBREL_AVX2_ENGINE
-    #pragma GCC push_options
-    #pragma GCC target("avx2")
+#pragma GCC push_options
+#pragma GCC target("avx2")
     namespace avx2
     {
 #include "processor/DelayEngineChunks.inc"
     } // namespace avx2
-    #pragma GCC pop_options
+#pragma GCC pop_options
 #endif
 
     using EngineFunction = void (*) (NimbrelProcessor&, const BlockSettings&, const BlockChannels&, int, float&);
@@ -355,13 +355,13 @@ bool canRunEngineInstructionSet (EngineInstructionSet set) noexcept
     if (set == EngineInstructionSet::baseline)
         return true;
 
-   #if NIMBREL_AVX2_ENGINE
+#if NIMBREL_AVX2_ENGINE
     // The check also asks whether the system saves the AVX registers on a task switch.
     __builtin_cpu_init();
     return set == EngineInstructionSet::avx2 && __builtin_cpu_supports ("avx2");
-   #else
+#else
     return false;
-   #endif
+#endif
 }
 
 EngineInstructionSet engineInstructionSet() noexcept

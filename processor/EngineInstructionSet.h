@@ -2,9 +2,9 @@
 
 // The AVX2 build is asked for by GCC's target pragma and attribute, on x86-64 only.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
-    #define NIMBREL_AVX2_ENGINE 1
+#define NIMBREL_AVX2_ENGINE 1
 #else
-    #define NIMBREL_AVX2_ENGINE 0
+#define NIMBREL_AVX2_ENGINE 0
 #endif
 
 /** The instruction sets the delay engine is compiled for. Each block runs in the fastest one the CPU offers;

@@ -29,7 +29,6 @@ namespace FastMath
         return fromBits ((toBits (a) & mask) | (toBits (b) & ~mask));
     }
 
-
     /** The smaller and the larger of two values, chosen by bits like select. */
     inline float min (float a, float b) noexcept
     {

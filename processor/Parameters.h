@@ -7,28 +7,28 @@
 /** The string IDs by which every part of the plug-in finds its parameters. */
 namespace ParamID
 {
-    inline constexpr const char* bypass      = "bypass";
-    inline constexpr const char* sync        = "sync";
-    inline constexpr const char* division    = "division";
-    inline constexpr const char* timeMs      = "timeMs";
-    inline constexpr const char* mode        = "mode";
-    inline constexpr const char* feedback    = "feedback";
-    inline constexpr const char* tone        = "tone";
-    inline constexpr const char* hpf         = "hpf";
-    inline constexpr const char* modDepth    = "modDepth";
-    inline constexpr const char* modRate     = "modRate";
-    inline constexpr const char* saturation  = "saturation";
-    inline constexpr const char* ducking     = "ducking";
-    inline constexpr const char* mix         = "mix";
-    inline constexpr const char* outputDb    = "outputDb";
-    inline constexpr const char* duckSource  = "duckSource";
-    inline constexpr const char* duckAttack  = "duckAttack";
+    inline constexpr const char* bypass = "bypass";
+    inline constexpr const char* sync = "sync";
+    inline constexpr const char* division = "division";
+    inline constexpr const char* timeMs = "timeMs";
+    inline constexpr const char* mode = "mode";
+    inline constexpr const char* feedback = "feedback";
+    inline constexpr const char* tone = "tone";
+    inline constexpr const char* hpf = "hpf";
+    inline constexpr const char* modDepth = "modDepth";
+    inline constexpr const char* modRate = "modRate";
+    inline constexpr const char* saturation = "saturation";
+    inline constexpr const char* ducking = "ducking";
+    inline constexpr const char* mix = "mix";
+    inline constexpr const char* outputDb = "outputDb";
+    inline constexpr const char* duckSource = "duckSource";
+    inline constexpr const char* duckAttack = "duckAttack";
     inline constexpr const char* duckRelease = "duckRelease";
-    inline constexpr const char* duckSens    = "duckSens";
+    inline constexpr const char* duckSens = "duckSens";
 } // namespace ParamID
 
-inline constexpr std::array<const char*, 8> divisionNames   { "1/2", "1/4", "1/4D", "1/8", "1/8D", "1/8T", "1/16", "1/16D" };
-inline constexpr std::array<const char*, 4> modeNames       { "Stereo", "Ping-Pong", "Cross", "Mid/Side" };
+inline constexpr std::array<const char*, 8> divisionNames { "1/2", "1/4", "1/4D", "1/8", "1/8D", "1/8T", "1/16", "1/16D" };
+inline constexpr std::array<const char*, 4> modeNames { "Stereo", "Ping-Pong", "Cross", "Mid/Side" };
 inline constexpr std::array<const char*, 2> duckSourceNames { "Internal", "External SC" };
 
 enum class ParameterKind
@@ -49,7 +49,7 @@ struct ParameterDefinition
     float interval;
     float skew;
     float defaultValue; // plain value: 0 or 1 for a boolean, the index for a choice
-    const char* unit;   // empty when the parameter has no unit label
+    const char* unit; // empty when the parameter has no unit label
     const char* const* choices;
     int numChoices;
 };
@@ -63,14 +63,14 @@ namespace ParameterTableDetail
 
     template <size_t numChoices>
     constexpr ParameterDefinition choice (const char* id, const char* name,
-                                    const std::array<const char*, numChoices>& names, int defaultIndex)
+                                          const std::array<const char*, numChoices>& names, int defaultIndex)
     {
         return { id, name, ParameterKind::choice, 0.0f, float (numChoices - 1), 1.0f, 1.0f,
                  float (defaultIndex), "", names.data(), int (numChoices) };
     }
 
     constexpr ParameterDefinition number (const char* id, const char* name, float start, float end,
-                                    float interval, float skew, float defaultValue, const char* unit)
+                                          float interval, float skew, float defaultValue, const char* unit)
     {
         return { id, name, ParameterKind::floating, start, end, interval, skew, defaultValue, unit, nullptr, 0 };
     }

@@ -23,8 +23,7 @@ namespace
     juce::Image paintKnob (Kes::LookAndFeel& lnf, float position, int size = 108)
     {
         juce::Slider slider;
-        return paintInto (size, size, [&] (juce::Graphics& g)
-                          { lnf.drawRotarySlider (g, 0, 0, size, size, position, knobStart, knobEnd, slider); });
+        return paintInto (size, size, [&] (juce::Graphics& g) { lnf.drawRotarySlider (g, 0, 0, size, size, position, knobStart, knobEnd, slider); });
     }
 
     int frameShownAt (const juce::Image& image, int x, int y)
@@ -63,18 +62,29 @@ TEST (KesLookAndFeel, WidgetColoursComeFromThePalette)
     Kes::LookAndFeel lnf;
 
     const std::vector<std::pair<int, juce::uint32>> expected {
-        { juce::Slider::textBoxTextColourId, 0xffeaeaea },         { juce::Slider::textBoxOutlineColourId, 0x00000000 },
-        { juce::Slider::textBoxBackgroundColourId, 0x00000000 },   { juce::Label::textColourId, 0xffeaeaea },
-        { juce::ComboBox::backgroundColourId, 0xff0b0b0f },        { juce::ComboBox::textColourId, 0xffeaeaea },
-        { juce::ComboBox::outlineColourId, 0x99b8b8b8 },           { juce::ComboBox::arrowColourId, 0xfff2b705 },
-        { juce::PopupMenu::backgroundColourId, 0xff111111 },       { juce::PopupMenu::textColourId, 0xffeaeaea },
+        { juce::Slider::textBoxTextColourId, 0xffeaeaea },
+        { juce::Slider::textBoxOutlineColourId, 0x00000000 },
+        { juce::Slider::textBoxBackgroundColourId, 0x00000000 },
+        { juce::Label::textColourId, 0xffeaeaea },
+        { juce::ComboBox::backgroundColourId, 0xff0b0b0f },
+        { juce::ComboBox::textColourId, 0xffeaeaea },
+        { juce::ComboBox::outlineColourId, 0x99b8b8b8 },
+        { juce::ComboBox::arrowColourId, 0xfff2b705 },
+        { juce::PopupMenu::backgroundColourId, 0xff111111 },
+        { juce::PopupMenu::textColourId, 0xffeaeaea },
         { juce::PopupMenu::highlightedBackgroundColourId, 0xfff2b705 },
-        { juce::PopupMenu::highlightedTextColourId, 0xff0b0b0f },  { juce::TextButton::buttonColourId, 0xff0b0b0f },
-        { juce::TextButton::textColourOffId, 0xffeaeaea },         { juce::TextButton::textColourOnId, 0xff0b0b0f },
-        { juce::TextEditor::backgroundColourId, 0xff0b0b0f },      { juce::TextEditor::textColourId, 0xffeaeaea },
-        { juce::TextEditor::highlightColourId, 0x80f2b705 },       { juce::TextEditor::highlightedTextColourId, 0xffeaeaea },
-        { juce::TextEditor::outlineColourId, 0x99f2b705 },         { juce::TextEditor::focusedOutlineColourId, 0xffffe600 },
-        { juce::CaretComponent::caretColourId, 0xffffe600 },       { juce::BubbleComponent::backgroundColourId, 0xff111111 },
+        { juce::PopupMenu::highlightedTextColourId, 0xff0b0b0f },
+        { juce::TextButton::buttonColourId, 0xff0b0b0f },
+        { juce::TextButton::textColourOffId, 0xffeaeaea },
+        { juce::TextButton::textColourOnId, 0xff0b0b0f },
+        { juce::TextEditor::backgroundColourId, 0xff0b0b0f },
+        { juce::TextEditor::textColourId, 0xffeaeaea },
+        { juce::TextEditor::highlightColourId, 0x80f2b705 },
+        { juce::TextEditor::highlightedTextColourId, 0xffeaeaea },
+        { juce::TextEditor::outlineColourId, 0x99f2b705 },
+        { juce::TextEditor::focusedOutlineColourId, 0xffffe600 },
+        { juce::CaretComponent::caretColourId, 0xffffe600 },
+        { juce::BubbleComponent::backgroundColourId, 0xff111111 },
         { juce::BubbleComponent::outlineColourId, 0xfff2b705 },
     };
 
@@ -92,8 +102,14 @@ TEST (KesLookAndFeel, KnobFrameIndex)
     };
 
     const std::vector<Row> rows {
-        { 0.0f, 128, 0 },  { 0.25f, 128, 32 }, { 0.5f, 128, 64 }, { 1.0f, 128, 127 },
-        { -0.2f, 128, 0 }, { 1.3f, 128, 127 }, { 1.0f, 1, 0 },    { 0.7f, 0, 0 },
+        { 0.0f, 128, 0 },
+        { 0.25f, 128, 32 },
+        { 0.5f, 128, 64 },
+        { 1.0f, 128, 127 },
+        { -0.2f, 128, 0 },
+        { 1.3f, 128, 127 },
+        { 1.0f, 1, 0 },
+        { 0.7f, 0, 0 },
     };
 
     for (const auto& row : rows)
@@ -147,7 +163,7 @@ TEST (KesLookAndFeel, ButtonStates)
         bool over;
         bool down;
         bool toggled;
-        juce::uint32 fill;    // at (4, 3), near the top of the body
+        juce::uint32 fill; // at (4, 3), near the top of the body
         juce::uint32 outline; // at (0, 12) over the fill
         juce::uint32 caption; // at the centre of a solid block caption
     };
@@ -170,10 +186,9 @@ TEST (KesLookAndFeel, ButtonStates)
         button.setSize (60, 24);
         button.setToggleState (row.toggled, juce::dontSendNotification);
 
-        const auto image = paintInto (60, 24, [&] (juce::Graphics& g)
-                                      {
-                                          lnf.drawButtonBackground (g, button, juce::Colours::red, row.over, row.down);
-                                      });
+        const auto image = paintInto (60, 24, [&] (juce::Graphics& g) {
+            lnf.drawButtonBackground (g, button, juce::Colours::red, row.over, row.down);
+        });
 
         EXPECT_TRUE (near (image.getPixelAt (4, 3), juce::Colour (row.fill), 12))
             << row.label << ": " << image.getPixelAt (4, 3).toString();
@@ -208,16 +223,14 @@ TEST (KesLookAndFeel, ComboBoxOutlineAndArrow)
     box.setLookAndFeel (&lnf);
     box.setSize (100, 30);
 
-    const auto image = paintInto (100, 30, [&] (juce::Graphics& g)
-                                  { lnf.drawComboBox (g, 100, 30, false, 0, 0, 0, 0, box); });
+    const auto image = paintInto (100, 30, [&] (juce::Graphics& g) { lnf.drawComboBox (g, 100, 30, false, 0, 0, 0, 0, box); });
 
     EXPECT_TRUE (near (image.getPixelAt (50, 15), kBackground, 1));
     EXPECT_TRUE (near (image.getPixelAt (0, 15), juce::Colour (0xff77777a), 6)) << image.getPixelAt (0, 15).toString();
     EXPECT_TRUE (near (image.getPixelAt (84, 14), kAccent, 30)) << "arrow";
 
     box.setColour (juce::ComboBox::outlineColourId, juce::Colours::white);
-    const auto ownColour = paintInto (100, 30, [&] (juce::Graphics& g)
-                                      { lnf.drawComboBox (g, 100, 30, false, 0, 0, 0, 0, box); });
+    const auto ownColour = paintInto (100, 30, [&] (juce::Graphics& g) { lnf.drawComboBox (g, 100, 30, false, 0, 0, 0, 0, box); });
     EXPECT_TRUE (near (ownColour.getPixelAt (0, 15), juce::Colours::white, 6));
 
     box.setLookAndFeel (nullptr);
@@ -242,7 +255,13 @@ TEST (KesLookAndFeel, EveryLabelUsesTheLabelFont)
 TEST (VUMeter, FrameForLevel)
 {
     const std::vector<std::pair<float, int>> rows {
-        { 0.0f, 0 }, { 0.01f, 0 }, { 0.0102f, 1 }, { 0.707f, 117 }, { 1.0f, 127 }, { 3.0f, 127 }, { -1.0f, 0 },
+        { 0.0f, 0 },
+        { 0.01f, 0 },
+        { 0.0102f, 1 },
+        { 0.707f, 117 },
+        { 1.0f, 127 },
+        { 3.0f, 127 },
+        { -1.0f, 0 },
     };
 
     for (const auto& [level, frame] : rows)
@@ -385,19 +404,32 @@ TEST (ValueText, Formats)
     };
 
     const std::vector<Row> rows {
-        { ValueText::signedDecibels, 0.0, "0.0 dB" },     { ValueText::signedDecibels, 0.1, "+0.1 dB" },
-        { ValueText::signedDecibels, 0.05, "0.1 dB" },    { ValueText::signedDecibels, -24.0, "-24.0 dB" },
-        { ValueText::percent, 35.0, "35.0 %" },           { ValueText::percent, 21.0, "21.0 %" },
-        { ValueText::unitPercent, 0.25, "25 %" },         { ValueText::unitPercent, 0.253, "25.3 %" },
-        { ValueText::division, 4.0, "1/8D" },             { ValueText::division, 0.0, "1/2" },
-        { ValueText::division, 7.0, "1/16D" },            { ValueText::division, 9.0, "1/16D" },
-        { ValueText::division, -3.0, "1/2" },             { ValueText::division, 5.9, "1/8T" },
-        { ValueText::tone, 6000.0, "6.0 kHz" },           { ValueText::tone, 1000.0, "1.0 kHz" },
-        { ValueText::tone, 999.0, "999.0 Hz" },           { ValueText::lowCut, 120.0, "120 Hz" },
-        { ValueText::modDepth, 2.5, "2.50 ms" },          { ValueText::modRate, 0.13, "0.13 Hz" },
-        { ValueText::attack, 5.0, "5.0 ms" },             { ValueText::attack, 9.9, "9.9 ms" },
-        { ValueText::attack, 10.0, "10 ms" },             { ValueText::attack, 12.5, "12.5 ms" },
-        { ValueText::release, 120.0, "120 ms" },          { ValueText::release, 333.3333, "333.333 ms" },
+        { ValueText::signedDecibels, 0.0, "0.0 dB" },
+        { ValueText::signedDecibels, 0.1, "+0.1 dB" },
+        { ValueText::signedDecibels, 0.05, "0.1 dB" },
+        { ValueText::signedDecibels, -24.0, "-24.0 dB" },
+        { ValueText::percent, 35.0, "35.0 %" },
+        { ValueText::percent, 21.0, "21.0 %" },
+        { ValueText::unitPercent, 0.25, "25 %" },
+        { ValueText::unitPercent, 0.253, "25.3 %" },
+        { ValueText::division, 4.0, "1/8D" },
+        { ValueText::division, 0.0, "1/2" },
+        { ValueText::division, 7.0, "1/16D" },
+        { ValueText::division, 9.0, "1/16D" },
+        { ValueText::division, -3.0, "1/2" },
+        { ValueText::division, 5.9, "1/8T" },
+        { ValueText::tone, 6000.0, "6.0 kHz" },
+        { ValueText::tone, 1000.0, "1.0 kHz" },
+        { ValueText::tone, 999.0, "999.0 Hz" },
+        { ValueText::lowCut, 120.0, "120 Hz" },
+        { ValueText::modDepth, 2.5, "2.50 ms" },
+        { ValueText::modRate, 0.13, "0.13 Hz" },
+        { ValueText::attack, 5.0, "5.0 ms" },
+        { ValueText::attack, 9.9, "9.9 ms" },
+        { ValueText::attack, 10.0, "10 ms" },
+        { ValueText::attack, 12.5, "12.5 ms" },
+        { ValueText::release, 120.0, "120 ms" },
+        { ValueText::release, 333.3333, "333.333 ms" },
     };
 
     for (const auto& row : rows)
@@ -456,8 +488,7 @@ TEST (EditorPainting, CacheWithoutBackgroundImageIsTheGradientAlone)
 
 TEST (EditorPainting, SectionPanelAndGlow)
 {
-    const auto panel = paintInto (100, 60, [] (juce::Graphics& g)
-                                  { drawSectionPanel (g, { 0.0f, 0.0f, 100.0f, 60.0f }, 8.0f); });
+    const auto panel = paintInto (100, 60, [] (juce::Graphics& g) { drawSectionPanel (g, { 0.0f, 0.0f, 100.0f, 60.0f }, 8.0f); });
 
     EXPECT_TRUE (near (panel.getPixelAt (50, 30), juce::Colour (0x61000000), 2));
     EXPECT_TRUE (near (panel.getPixelAt (50, 0), atAlpha (juce::Colours::black, 0xd9), 30)) << "top shade";

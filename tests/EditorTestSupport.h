@@ -13,7 +13,8 @@
 /** Test access to the editor's controls and handlers. */
 struct NimbrelEditorProbe
 {
-    explicit NimbrelEditorProbe (NimbrelEditor& editorToProbe) : editor (editorToProbe) {}
+    explicit NimbrelEditorProbe (NimbrelEditor& editorToProbe)
+        : editor (editorToProbe) {}
 
     void tick() { editor.timerCallback(); }
     void ticks (int count)
@@ -115,11 +116,11 @@ namespace EditorTestSupport
         the scratch Wine prefix of the test script. */
     inline bool presetsFolderIsScratch()
     {
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         return juce::SystemStats::getEnvironmentVariable ("WINEPREFIX", {}).isNotEmpty();
-       #else
+#else
         return true;
-       #endif
+#endif
     }
 
     /** A processor with its editor open, in a HOME of its own, with no user presets but those
@@ -168,6 +169,6 @@ namespace EditorTestSupport
     inline bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
     {
         return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-            && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+               && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
     }
 } // namespace EditorTestSupport

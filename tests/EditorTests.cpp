@@ -82,9 +82,20 @@ TEST (Editor, KnobsShowTheirOwnValueTexts)
     NimbrelEditorProbe probe (*editor);
 
     const std::vector<std::pair<size_t, const char*>> expected {
-        { 0, "326.087 ms" }, { 1, "1/8D" },     { 2, "35.0 %" },  { 3, "21.0 %" },  { 4, "-24.0 dB" },
-        { 5, "6.0 kHz" },    { 6, "120 Hz" },   { 7, "25 %" },    { 8, "2.50 ms" }, { 9, "0.13 Hz" },
-        { 10, "0 %" },       { 11, "5.0 ms" },  { 12, "120 ms" }, { 13, "0.0 dB" },
+        { 0, "326.087 ms" },
+        { 1, "1/8D" },
+        { 2, "35.0 %" },
+        { 3, "21.0 %" },
+        { 4, "-24.0 dB" },
+        { 5, "6.0 kHz" },
+        { 6, "120 Hz" },
+        { 7, "25 %" },
+        { 8, "2.50 ms" },
+        { 9, "0.13 Hz" },
+        { 10, "0 %" },
+        { 11, "5.0 ms" },
+        { 12, "120 ms" },
+        { 13, "0.0 dB" },
     };
 
     for (const auto& [row, text] : expected)
@@ -147,11 +158,22 @@ TEST (Editor, LayoutAt880By660)
     };
 
     // Knobs in table order: x of the group, y of the caption, slider height.
-    const std::array<std::array<int, 3>, 14> knobs {{
-        { 179, 129, 95 }, { 307, 129, 95 }, { 435, 129, 95 }, { 563, 129, 95 }, { 731, 462, 88 },
-        { 51, 311, 95 },  { 179, 311, 95 }, { 307, 311, 95 }, { 435, 311, 95 }, { 563, 311, 95 },
-        { 179, 491, 95 }, { 307, 491, 95 }, { 435, 491, 95 }, { 563, 491, 95 },
-    }};
+    const std::array<std::array<int, 3>, 14> knobs { {
+        { 179, 129, 95 },
+        { 307, 129, 95 },
+        { 435, 129, 95 },
+        { 563, 129, 95 },
+        { 731, 462, 88 },
+        { 51, 311, 95 },
+        { 179, 311, 95 },
+        { 307, 311, 95 },
+        { 435, 311, 95 },
+        { 563, 311, 95 },
+        { 179, 491, 95 },
+        { 307, 491, 95 },
+        { 435, 491, 95 },
+        { 563, 491, 95 },
+    } };
 
     for (size_t i = 0; i < knobs.size(); ++i)
     {
@@ -212,7 +234,10 @@ TEST (EditorTimer, TempoTimeRefreshesOnlyBeyondHalfAMillisecond)
 
     // Small moves add up until they pass 0.5 ms from the value last shown.
     const std::vector<std::pair<float, const char*>> steps {
-        { 326.387f, "326.087 ms" }, { 326.587f, "326.087 ms" }, { 326.6f, "326.6 ms" }, { 326.2f, "326.6 ms" },
+        { 326.387f, "326.087 ms" },
+        { 326.587f, "326.087 ms" },
+        { 326.6f, "326.6 ms" },
+        { 326.2f, "326.6 ms" },
     };
 
     for (const auto& [delayMs, shown] : steps)

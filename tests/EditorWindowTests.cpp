@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 
 #if ! JUCE_WINDOWS
- #include "stress/HeadlessDisplay.h"
+#include "stress/HeadlessDisplay.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -19,10 +19,10 @@ namespace juce
 
 namespace
 {
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     // Before main, so before JUCE opens its own connection to the display.
     const bool displayPrepared = (prepareHeadlessDisplay(), true);
-   #endif
+#endif
 
     constexpr int timerIntervalMs = 33;
     constexpr int settleMs = 100;
@@ -54,7 +54,8 @@ namespace
     class AudioThread
     {
     public:
-        explicit AudioThread (NimbrelProcessor& processorToRun) : processor (processorToRun)
+        explicit AudioThread (NimbrelProcessor& processorToRun)
+            : processor (processorToRun)
         {
             processor.prepareToPlay (sampleRate, blockSize);
             thread = std::thread ([this] { run(); });
@@ -116,12 +117,11 @@ namespace
             window.toFront (true);
 
             // A window that is not yet on the screen cannot take the focus: ask until it has it.
-            runMessageLoopUntil ([this]
-                                 {
-                                     auto* peer = window.getPeer();
-                                     peer->grabFocus();
-                                     return peer->isFocused();
-                                 });
+            runMessageLoopUntil ([this] {
+                auto* peer = window.getPeer();
+                peer->grabFocus();
+                return peer->isFocused();
+            });
 
             // Asking read focus events off the display connection that JUCE then handles only with
             // the next traffic, and would hand the focus back to the window in the middle of a test.
@@ -213,7 +213,7 @@ namespace
 
             // As the native window does before it hands a mouse event on.
             juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons()
-                                                                                       .withFlags (buttons.getRawFlags());
+                                                       .withFlags (buttons.getRawFlags());
             peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                    eventTime);
@@ -284,10 +284,9 @@ namespace
 
 TEST_F (EditorWindowTest, MetersFollowTheAudioOnTheirOwn)
 {
-    EditorWindow window ([] (NimbrelProcessor& processor)
-                         {
-                             setParameter (processor, ParamID::ducking, 1.0f);
-                         });
+    EditorWindow window ([] (NimbrelProcessor& processor) {
+        setParameter (processor, ParamID::ducking, 1.0f);
+    });
     auto& probe = window.probe();
     AudioThread audio (window.processor());
 
@@ -312,19 +311,19 @@ TEST_F (EditorWindowTest, TheTimerTicksEvery33Milliseconds)
     double lastTick = 0.0;
     processor.inputPeak = 0.5f;
 
-    EXPECT_TRUE (runMessageLoopUntil ([&]
-                                      {
-                                          if (processor.inputPeak.load() != 0.0f)
-                                              return false;
+    EXPECT_TRUE (runMessageLoopUntil ([&] {
+        if (processor.inputPeak.load() != 0.0f)
+            return false;
 
-                                          lastTick = juce::Time::getMillisecondCounterHiRes();
+        lastTick = juce::Time::getMillisecondCounterHiRes();
 
-                                          if (ticks++ == 0)
-                                              firstTick = lastTick;
+        if (ticks++ == 0)
+            firstTick = lastTick;
 
-                                          processor.inputPeak = 0.5f;
-                                          return ticks > ticksToCount;
-                                      }, 10000));
+        processor.inputPeak = 0.5f;
+        return ticks > ticksToCount;
+    },
+                                      10000));
 
     const auto interval = (lastTick - firstTick) / ticksToCount;
     EXPECT_GE (interval, timerIntervalMs * 0.5);
@@ -432,11 +431,10 @@ TEST_F (EditorWindowTest, DeleteArmedForOnePresetNeverDeletesTheNextOne)
 
 TEST_F (EditorWindowTest, AFailedLoadShowsThePresetThatPlays)
 {
-    EditorWindow window ([] (NimbrelProcessor& processor)
-                         {
-                             processor.presetManager.getPresetFile ("Broken").replaceWithText ("feedback = 90");
-                             processor.presetManager.loadFactoryPreset (16);
-                         });
+    EditorWindow window ([] (NimbrelProcessor& processor) {
+        processor.presetManager.getPresetFile ("Broken").replaceWithText ("feedback = 90");
+        processor.presetManager.loadFactoryPreset (16);
+    });
     auto& probe = window.probe();
 
     window.pickPreset ("Broken");
@@ -485,11 +483,10 @@ TEST_F (EditorWindowTest, TheBoxFollowsTheHost)
 
 TEST_F (EditorWindowTest, TimeShowsTheTempoTimeBeforeTheFirstBlock)
 {
-    EditorWindow window ([] (NimbrelProcessor& processor)
-                         {
-                             processor.hostBpm = 100.0;
-                             processor.prepareToPlay (48000.0, 256);
-                         });
+    EditorWindow window ([] (NimbrelProcessor& processor) {
+        processor.hostBpm = 100.0;
+        processor.prepareToPlay (48000.0, 256);
+    });
     window.waitForTick();
 
     // Sync is on and the division a dotted eighth: 0.75 of a beat at 100 bpm.

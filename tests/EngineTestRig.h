@@ -23,10 +23,17 @@ namespace EngineTestRig
 
     /** Settings under which an echo is a plain copy of the input: nothing moves, colours or ducks it, wet only. */
     inline const Values cleanEcho {
-        { ParamID::sync, 0.0f },       { ParamID::mode, 0.0f },     { ParamID::feedback, 0.0f },
-        { ParamID::tone, 18000.0f },   { ParamID::hpf, 20.0f },     { ParamID::modDepth, 0.0f },
-        { ParamID::saturation, 0.0f }, { ParamID::ducking, 0.0f },  { ParamID::mix, 100.0f },
-        { ParamID::outputDb, 0.0f },   { ParamID::duckSource, 0.0f },
+        { ParamID::sync, 0.0f },
+        { ParamID::mode, 0.0f },
+        { ParamID::feedback, 0.0f },
+        { ParamID::tone, 18000.0f },
+        { ParamID::hpf, 20.0f },
+        { ParamID::modDepth, 0.0f },
+        { ParamID::saturation, 0.0f },
+        { ParamID::ducking, 0.0f },
+        { ParamID::mix, 100.0f },
+        { ParamID::outputDb, 0.0f },
+        { ParamID::duckSource, 0.0f },
     };
 
     /** Reports a tempo when it has one, like a host whose transport may or may not know it. */

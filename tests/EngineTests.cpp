@@ -48,11 +48,10 @@ namespace
         Rig rig (settings, options);
         auto applied = changes.begin();
 
-        return rig.render (input, blockPattern, nullptr, [&] (int start)
-                           {
-                               for (; applied != changes.end() && applied->first <= start; ++applied)
-                                   apply (rig.processor, applied->second);
-                           });
+        return rig.render (input, blockPattern, nullptr, [&] (int start) {
+            for (; applied != changes.end() && applied->first <= start; ++applied)
+                apply (rig.processor, applied->second);
+        });
     }
 
     /** Everything at once: every routing, modulation, saturation, ducking, glides and a bypass. */
@@ -100,10 +99,14 @@ TEST (DelayRules, DelayTimeFormula)
     };
 
     const std::vector<Case> cases {
-        { "1/2 at 120", true, 0, 375, 120, 1000.0f },        { "1/4 at 120", true, 1, 375, 120, 500.0f },
-        { "1/4D at 120", true, 2, 375, 120, 750.0f },        { "1/8 at 120", true, 3, 375, 120, 250.0f },
-        { "1/8D at 120", true, 4, 375, 120, 375.0f },        { "1/8T at 120", true, 5, 375, 120, 166.666667f },
-        { "1/16 at 120", true, 6, 375, 120, 125.0f },        { "1/16D at 120", true, 7, 375, 120, 187.5f },
+        { "1/2 at 120", true, 0, 375, 120, 1000.0f },
+        { "1/4 at 120", true, 1, 375, 120, 500.0f },
+        { "1/4D at 120", true, 2, 375, 120, 750.0f },
+        { "1/8 at 120", true, 3, 375, 120, 250.0f },
+        { "1/8D at 120", true, 4, 375, 120, 375.0f },
+        { "1/8T at 120", true, 5, 375, 120, 166.666667f },
+        { "1/16 at 120", true, 6, 375, 120, 125.0f },
+        { "1/16D at 120", true, 7, 375, 120, 187.5f },
         { "1/8D before any tempo", true, 4, 375, 138, 326.086957f },
         { "1/2 at 30 bpm is limited", true, 0, 375, 30, 2000.0f },
         { "tempo 0 counts as 1 bpm", true, 7, 375, 0, 2000.0f },
@@ -134,8 +137,7 @@ TEST (DelayRules, CutoffGainAndMakeupRules)
     EXPECT_NEAR (DelayRules::outputGain (12.0f), 3.981072f, 1.0e-5);
     EXPECT_EQ (DelayRules::outputGain (-120.0f), 0.0f);
 
-    const std::vector<std::pair<float, float>> makeups { { 0.0f, 1.0f },      { 0.0001f, 1.0f },  { 0.25f, 1.0514f },
-                                                         { 0.5f, 1.2252f },   { 0.75f, 1.6042f }, { 1.0f, 2.4868f } };
+    const std::vector<std::pair<float, float>> makeups { { 0.0f, 1.0f }, { 0.0001f, 1.0f }, { 0.25f, 1.0514f }, { 0.5f, 1.2252f }, { 0.75f, 1.6042f }, { 1.0f, 2.4868f } };
 
     for (const auto& [amount, expected] : makeups)
         EXPECT_NEAR (DelayRules::makeupGain (amount), expected, 1.0e-4) << amount;
@@ -176,12 +178,11 @@ TEST (Engine, TailLengthFollowsTheParametersFromAnyThread)
 
     std::atomic<bool> running { true };
     std::atomic<bool> allFinite { true };
-    std::thread asker ([&]
-                       {
-                           while (running)
-                               if (! std::isfinite (rig.processor.getTailLengthSeconds()))
-                                   allFinite = false;
-                       });
+    std::thread asker ([&] {
+        while (running)
+            if (! std::isfinite (rig.processor.getTailLengthSeconds()))
+                allFinite = false;
+    });
 
     rig.playHead.bpm = 60.0;
     rig.render (noise (samplesOf (0.5, rate), 0.5f, samplesOf (0.5, rate)), { 64 });
@@ -203,8 +204,7 @@ TEST (Engine, EchoArrivesWhereTheDelayTimePredicts)
         float timeMs;
     };
 
-    std::vector<Case> cases { { false, 0, 120, 1.0f }, { false, 0, 120, 375.0f }, { false, 0, 120, 2000.0f },
-                              { true, 7, 0, 375.0f },  { true, 5, -10, 375.0f } };
+    std::vector<Case> cases { { false, 0, 120, 1.0f }, { false, 0, 120, 375.0f }, { false, 0, 120, 2000.0f }, { true, 7, 0, 375.0f }, { true, 5, -10, 375.0f } };
 
     for (int division = 0; division < 8; ++division)
         for (const auto bpm : { 120.0, 97.0 })
@@ -217,8 +217,7 @@ TEST (Engine, EchoArrivesWhereTheDelayTimePredicts)
             RigOptions options;
             options.sampleRate = sampleRate;
             options.bpm = row.bpm;
-            Rig rig (with (cleanEcho, { { ParamID::sync, row.sync ? 1.0f : 0.0f }, { ParamID::division, row.division },
-                                        { ParamID::timeMs, row.timeMs } }),
+            Rig rig (with (cleanEcho, { { ParamID::sync, row.sync ? 1.0f : 0.0f }, { ParamID::division, row.division }, { ParamID::timeMs, row.timeMs } }),
                      options);
 
             // The tempo arrives with the first block; the delay then glides there, so ask for it from a settled state.
@@ -288,11 +287,10 @@ TEST (Engine, DelayTimeChangeGlides)
     const auto change = samplesOf (0.5, rate);
     const auto toneStep = 0.5f * static_cast<float> (juce::MathConstants<double>::twoPi * 440.0 / rate);
 
-    const auto out = rig.render (tone, { 512 }, nullptr, [&] (int start)
-                                 {
-                                     if (start >= change)
-                                         setParameter (rig.processor, ParamID::timeMs, 400.0f);
-                                 });
+    const auto out = rig.render (tone, { 512 }, nullptr, [&] (int start) {
+        if (start >= change)
+            setParameter (rig.processor, ParamID::timeMs, 400.0f);
+    });
 
     EXPECT_FLOAT_EQ (rig.processor.displayedDelayMs.load(), 400.0f) << "the display follows at once";
     EXPECT_LT (largestStep (out.left, samplesOf (0.31, rate), out.size()), toneStep * 1.5f) << "the echo bends, it never jumps";
@@ -380,8 +378,7 @@ TEST (Engine, HighFeedbackStaysBounded)
     {
         for (const auto mode : { 0.0f, 1.0f, 2.0f, 3.0f })
         {
-            Rig rig (with (cleanEcho, { { ParamID::mode, mode }, { ParamID::timeMs, 50.0f }, { ParamID::feedback, 95.0f },
-                                        { ParamID::saturation, saturation }, { ParamID::modDepth, 8.0f } }));
+            Rig rig (with (cleanEcho, { { ParamID::mode, mode }, { ParamID::timeMs, 50.0f }, { ParamID::feedback, 95.0f }, { ParamID::saturation, saturation }, { ParamID::modDepth, 8.0f } }));
             const auto length = samplesOf (8.0, rate);
             const auto out = rig.render (noise (length, 1.0f, length));
             const auto label = juce::String ("saturation ") + juce::String (saturation) + ", mode " + juce::String (mode);
@@ -467,9 +464,7 @@ TEST (Engine, DuckingFollowsTheDetectorLevel)
     {
         RigOptions options;
         options.sidechain = row.layout;
-        const auto settings = with (cleanEcho, { { ParamID::duckSource, row.external ? 1.0f : 0.0f }, { ParamID::ducking, row.ducking },
-                                                 { ParamID::duckSens, row.sensitivity }, { ParamID::hpf, 200.0f },
-                                                 { ParamID::timeMs, 20.0f } });
+        const auto settings = with (cleanEcho, { { ParamID::duckSource, row.external ? 1.0f : 0.0f }, { ParamID::ducking, row.ducking }, { ParamID::duckSens, row.sensitivity }, { ParamID::hpf, 200.0f }, { ParamID::timeMs, 20.0f } });
         Rig rig (settings, options);
 
         // The echo probe is a small tone; DC sets the detector level without reaching the echo.
@@ -495,8 +490,7 @@ TEST (Engine, DuckingReleasesWhenTheSidechainFallsSilent)
 {
     RigOptions options;
     options.sidechain = SidechainLayout::stereo;
-    Rig rig (with (cleanEcho, { { ParamID::duckSource, 1.0f }, { ParamID::ducking, 1.0f }, { ParamID::duckRelease, 50.0f },
-                                { ParamID::timeMs, 20.0f } }),
+    Rig rig (with (cleanEcho, { { ParamID::duckSource, 1.0f }, { ParamID::ducking, 1.0f }, { ParamID::duckRelease, 50.0f }, { ParamID::timeMs, 20.0f } }),
              options);
 
     const auto length = samplesOf (2.0, rate);
@@ -526,8 +520,12 @@ TEST (Engine, MixLawAndOutputGain)
     };
 
     const std::vector<Case> cases {
-        { 0.0f, 0.0f, 1.0, 0.0 },  { 25.0f, 0.0f, 1.0, 0.5 },  { 50.0f, 0.0f, 1.0, 1.0 },
-        { 75.0f, 0.0f, 0.5, 1.0 }, { 100.0f, 0.0f, 0.0, 1.0 }, { 50.0f, -6.0f, 0.501187, 0.501187 },
+        { 0.0f, 0.0f, 1.0, 0.0 },
+        { 25.0f, 0.0f, 1.0, 0.5 },
+        { 50.0f, 0.0f, 1.0, 1.0 },
+        { 75.0f, 0.0f, 0.5, 1.0 },
+        { 100.0f, 0.0f, 0.0, 1.0 },
+        { 50.0f, -6.0f, 0.501187, 0.501187 },
         { 100.0f, 12.0f, 0.0, 3.981072 },
     };
 
@@ -558,10 +556,8 @@ TEST (Engine, BypassCrossfadesWithoutClicksAndKeepsTheEchoes)
 
     for (const auto mix : { 21.0f, 50.0f, 100.0f })
     {
-        Rig rig (with (cleanEcho, { { ParamID::mix, mix }, { ParamID::feedback, 60.0f }, { ParamID::timeMs, 230.0f },
-                                    { ParamID::outputDb, -3.0f } }));
-        const auto out = rig.render (tone, { 64 }, nullptr, [&] (int start)
-                                     { setParameter (rig.processor, ParamID::bypass, start >= bypassOn && start < bypassOff ? 1.0f : 0.0f); });
+        Rig rig (with (cleanEcho, { { ParamID::mix, mix }, { ParamID::feedback, 60.0f }, { ParamID::timeMs, 230.0f }, { ParamID::outputDb, -3.0f } }));
+        const auto out = rig.render (tone, { 64 }, nullptr, [&] (int start) { setParameter (rig.processor, ParamID::bypass, start >= bypassOn && start < bypassOff ? 1.0f : 0.0f); });
         const auto label = juce::String ("mix ") + juce::String (mix);
 
         // The echoes of a steady tone add up to a tone of the same pitch: a clean crossfade between it and the
@@ -585,8 +581,7 @@ TEST (Engine, BypassCrossfadesWithoutClicksAndKeepsTheEchoes)
     const auto delay = samplesOf (0.2, rate);
     const auto freeze = samplesOf (0.25, rate);
     const auto release = samplesOf (1.25, rate);
-    const auto out = rig.render (impulse (samplesOf (2.0, rate), 1.0f, 1.0f), { 64 }, nullptr, [&] (int start)
-                                 { setParameter (rig.processor, ParamID::bypass, start >= freeze && start < release ? 1.0f : 0.0f); });
+    const auto out = rig.render (impulse (samplesOf (2.0, rate), 1.0f, 1.0f), { 64 }, nullptr, [&] (int start) { setParameter (rig.processor, ParamID::bypass, start >= freeze && start < release ? 1.0f : 0.0f); });
 
     // The lines stop once the ramp has reached full bypass and run again from the first sample of the release.
     const auto blockStart = [] (int sample) { return (sample + 63) / 64 * 64; };
@@ -714,17 +709,15 @@ TEST (Engine, ChunkAtATimeSoundsLikeSampleAtATime)
     };
 
     const auto input = noise (8000, 0.5f, 6000, 3);
-    const auto renderIn = [&] (int blockSize)
-    {
+    const auto renderIn = [&] (int blockSize) {
         RigOptions options;
         options.sampleRate = sampleRate;
         Rig rig (settings, options);
-        return rig.render (input, { blockSize }, nullptr, [&] (int start)
-                           {
-                               for (const auto& [at, values] : changes)
-                                   if (start == at)
-                                       apply (rig.processor, values);
-                           });
+        return rig.render (input, { blockSize }, nullptr, [&] (int start) {
+            for (const auto& [at, values] : changes)
+                if (start == at)
+                    apply (rig.processor, values);
+        });
     };
 
     const auto bySample = renderIn (1);
@@ -859,8 +852,7 @@ TEST (Engine, EveryInstructionSetGivesTheSameSamples)
         RigOptions options;
         options.sampleRate = row.sampleRate;
 
-        const auto render = [&] (EngineInstructionSet set) -> std::optional<Signal>
-        {
+        const auto render = [&] (EngineInstructionSet set) -> std::optional<Signal> {
             const ScopedInstructionSet scoped (set);
 
             if (! scoped.supported)
@@ -945,8 +937,7 @@ TEST (Engine, NonFiniteInputIsHeardAsSilence)
 
     std::vector<Case> cases;
 
-    for (const auto& [mode, name] : std::vector<std::pair<float, const char*>> { { 0.0f, "Stereo" }, { 1.0f, "Ping-Pong" },
-                                                                               { 2.0f, "Cross" }, { 3.0f, "Mid/Side" } })
+    for (const auto& [mode, name] : std::vector<std::pair<float, const char*>> { { 0.0f, "Stereo" }, { 1.0f, "Ping-Pong" }, { 2.0f, "Cross" }, { 3.0f, "Mid/Side" } })
     {
         const auto routed = with (echoes, { { ParamID::mode, mode } });
         cases.push_back ({ name, Where::blockStart, routed, false });
@@ -973,23 +964,20 @@ TEST (Engine, NonFiniteInputIsHeardAsSilence)
     {
         const auto faultAt = static_cast<size_t> (row.where == Where::midBlock ? 2 * blockLength + 261 : 2 * blockLength);
 
-        const auto render = [&] (const Signal& main, const Signal& side)
-        {
+        const auto render = [&] (const Signal& main, const Signal& side) {
             Rig rig (row.settings, options);
             auto applied = bypassChanges.begin();
-            const auto out = rig.render (main, { blockLength }, &side, [&] (int start)
-                                         {
-                                             for (; row.bypassOverTheFault && applied != bypassChanges.end() && applied->first <= start; ++applied)
-                                                 apply (rig.processor, applied->second);
-                                         });
+            const auto out = rig.render (main, { blockLength }, &side, [&] (int start) {
+                for (; row.bypassOverTheFault && applied != bypassChanges.end() && applied->first <= start; ++applied)
+                    apply (rig.processor, applied->second);
+            });
             const std::array<float, 3> meters { takePeak (rig.processor.inputPeak), takePeak (rig.processor.outputPeak),
                                                 takePeak (rig.processor.duckPeak) };
             return std::make_pair (out, meters);
         };
 
         // What the faulty render must sound like: silence in place of the fault.
-        const auto withSample = [&] (float value)
-        {
+        const auto withSample = [&] (float value) {
             auto main = input;
             auto side = sidechain;
 

@@ -6,7 +6,8 @@
 class HostNotifications : private juce::AudioProcessorListener
 {
 public:
-    explicit HostNotifications (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    explicit HostNotifications (juce::AudioProcessor& p)
+        : processor (p) { processor.addListener (this); }
     ~HostNotifications() override { processor.removeListener (this); }
 
     int valueChanges = 0;

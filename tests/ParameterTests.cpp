@@ -22,15 +22,24 @@ TEST (Parameters, HostOrderNamesAndLabels)
     };
 
     const std::vector<Row> expected {
-        { "bypass", "Bypass", "" },          { "sync", "Sync", "" },
-        { "division", "Division", "" },      { "timeMs", "Time", "ms" },
-        { "mode", "Mode", "" },              { "feedback", "Feedback", "%" },
-        { "tone", "Tone", "Hz" },            { "hpf", "HPF", "Hz" },
-        { "modDepth", "Mod Depth", "ms" },   { "modRate", "Mod Rate", "Hz" },
-        { "saturation", "Saturation", "" },  { "ducking", "Ducking", "" },
-        { "mix", "Mix", "%" },               { "outputDb", "Output", "dB" },
-        { "duckSource", "Duck Source", "" }, { "duckAttack", "Duck Attack", "ms" },
-        { "duckRelease", "Duck Release", "ms" }, { "duckSens", "Duck Sens", "dB" },
+        { "bypass", "Bypass", "" },
+        { "sync", "Sync", "" },
+        { "division", "Division", "" },
+        { "timeMs", "Time", "ms" },
+        { "mode", "Mode", "" },
+        { "feedback", "Feedback", "%" },
+        { "tone", "Tone", "Hz" },
+        { "hpf", "HPF", "Hz" },
+        { "modDepth", "Mod Depth", "ms" },
+        { "modRate", "Mod Rate", "Hz" },
+        { "saturation", "Saturation", "" },
+        { "ducking", "Ducking", "" },
+        { "mix", "Mix", "%" },
+        { "outputDb", "Output", "dB" },
+        { "duckSource", "Duck Source", "" },
+        { "duckAttack", "Duck Attack", "ms" },
+        { "duckRelease", "Duck Release", "ms" },
+        { "duckSens", "Duck Sens", "dB" },
     };
 
     NimbrelProcessor processor;
@@ -53,11 +62,24 @@ TEST (Parameters, HostOrderNamesAndLabels)
 TEST (Parameters, NormalisedDefaults)
 {
     const std::vector<std::pair<const char*, float>> expected {
-        { "timeMs", 0.5115f },   { "tone", 0.5708f },       { "hpf", 0.2916f },    { "modRate", 0.1400f },
-        { "duckAttack", 0.1970f }, { "duckRelease", 0.2516f }, { "feedback", 0.3684f }, { "modDepth", 0.3125f },
-        { "saturation", 0.25f }, { "ducking", 0.0f },        { "mix", 0.21f },      { "outputDb", 0.6667f },
-        { "duckSens", 0.3333f }, { "bypass", 0.0f },         { "sync", 1.0f },      { "division", 4.0f / 7.0f },
-        { "mode", 1.0f / 3.0f }, { "duckSource", 0.0f },
+        { "timeMs", 0.5115f },
+        { "tone", 0.5708f },
+        { "hpf", 0.2916f },
+        { "modRate", 0.1400f },
+        { "duckAttack", 0.1970f },
+        { "duckRelease", 0.2516f },
+        { "feedback", 0.3684f },
+        { "modDepth", 0.3125f },
+        { "saturation", 0.25f },
+        { "ducking", 0.0f },
+        { "mix", 0.21f },
+        { "outputDb", 0.6667f },
+        { "duckSens", 0.3333f },
+        { "bypass", 0.0f },
+        { "sync", 1.0f },
+        { "division", 4.0f / 7.0f },
+        { "mode", 1.0f / 3.0f },
+        { "duckSource", 0.0f },
     };
 
     NimbrelProcessor processor;
@@ -69,8 +91,12 @@ TEST (Parameters, NormalisedDefaults)
 TEST (Parameters, HalfwayMappingsSnapToTheirInterval)
 {
     const std::vector<std::pair<const char*, float>> expected {
-        { "timeMs", 354.4f }, { "tone", 4650.0f },     { "hpf", 266.0f },
-        { "modRate", 0.749f }, { "duckAttack", 18.6f }, { "duckRelease", 303.0f },
+        { "timeMs", 354.4f },
+        { "tone", 4650.0f },
+        { "hpf", 266.0f },
+        { "modRate", 0.749f },
+        { "duckAttack", 18.6f },
+        { "duckRelease", 303.0f },
     };
 
     NimbrelProcessor processor;
@@ -101,9 +127,13 @@ TEST (Parameters, ChoiceTexts)
     };
 
     const std::vector<Row> cases {
-        { "division", 0.0f, "1/2" }, { "division", 4.0f, "1/8D" }, { "division", 7.0f, "1/16D" },
-        { "mode", 1.0f, "Ping-Pong" }, { "mode", 3.0f, "Mid/Side" },
-        { "duckSource", 0.0f, "Internal" }, { "duckSource", 1.0f, "External SC" },
+        { "division", 0.0f, "1/2" },
+        { "division", 4.0f, "1/8D" },
+        { "division", 7.0f, "1/16D" },
+        { "mode", 1.0f, "Ping-Pong" },
+        { "mode", 3.0f, "Mid/Side" },
+        { "duckSource", 0.0f, "Internal" },
+        { "duckSource", 1.0f, "External SC" },
     };
 
     NimbrelProcessor processor;

@@ -129,11 +129,10 @@ TEST_F (PresetBar, SelectsTheCurrentPresetByName)
 
     for (const auto& row : rows)
     {
-        OpenEditor open ([&] (NimbrelProcessor& processor)
-                         {
-                             writeUserPresets (processor, row.userPresets);
-                             processor.presetManager.setCurrentPreset (row.current, false);
-                         });
+        OpenEditor open ([&] (NimbrelProcessor& processor) {
+            writeUserPresets (processor, row.userPresets);
+            processor.presetManager.setCurrentPreset (row.current, false);
+        });
 
         EXPECT_EQ (open.probe->presetBox().getSelectedId(), row.expectedId) << row.label;
         EXPECT_EQ (shownPreset (open.probe->presetBox()), row.shown) << row.label;
@@ -473,11 +472,10 @@ TEST_F (PresetBar, FilesThatAreNoPresetsAreNotLoaded)
     {
         // A lambda may not capture a structured binding in C++17 (clang refuses it).
         const auto* content = text;
-        OpenEditor open ([&] (NimbrelProcessor& processor)
-                         {
-                             processor.presetManager.getPresetFile ("Broken").replaceWithText (content);
-                             processor.presetManager.loadFactoryPreset (16);
-                         });
+        OpenEditor open ([&] (NimbrelProcessor& processor) {
+            processor.presetManager.getPresetFile ("Broken").replaceWithText (content);
+            processor.presetManager.loadFactoryPreset (16);
+        });
         auto& probe = *open.probe;
         ASSERT_EQ (listedItems (probe.presetBox()).back(), "1001 Broken") << label;
 
@@ -510,11 +508,10 @@ TEST_F (PresetBar, SteppingPassesOverPresetsThatDoNotLoad)
 
     for (const auto& row : rows)
     {
-        OpenEditor open ([] (NimbrelProcessor& processor)
-                         {
-                             writeUserPresets (processor, { "A", "C" });
-                             processor.presetManager.getPresetFile ("B").replaceWithText ("not a preset");
-                         });
+        OpenEditor open ([] (NimbrelProcessor& processor) {
+            writeUserPresets (processor, { "A", "C" });
+            processor.presetManager.getPresetFile ("B").replaceWithText ("not a preset");
+        });
         auto& probe = *open.probe;
         probe.presetBox().setSelectedId (row.delta > 0 ? 1001 : 1003, juce::sendNotificationSync);
 
@@ -535,8 +532,7 @@ TEST_F (PresetBar, TheBoxFollowsTheHostOnTheNextTickWithoutLoading)
         int expectedId;
     };
 
-    const auto stateNaming = [] (const juce::String& name)
-    {
+    const auto stateNaming = [] (const juce::String& name) {
         NimbrelProcessor source;
         source.presetManager.setCurrentPreset (name, true);
         juce::MemoryBlock block;

@@ -1,5 +1,5 @@
-#include "presets/FactoryPresets.h"
 #include "TestParameters.h"
+#include "presets/FactoryPresets.h"
 #include "processor/NimbrelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -20,37 +20,51 @@ namespace
     };
 
     const std::vector<ExpectedPreset> expectedPresets {
-        { "Init (Dotted 1/8)",    { 1, 4, 375, 1, 35, 6000, 120, 2.5f, 0.13f, 0.25f, 0, 21, 0, 0, 5, 120, 0 } },
-        { "Solvane Lead Dotted",  { 1, 4, 375, 1, 42, 5500, 150, 3, 0.11f, 0.3f, 0, 19, 0, 0, 5, 120, 0 } },
-        { "Lead Triplet",         { 1, 5, 375, 1, 38, 6500, 180, 2, 0.13f, 0.2f, 0, 18, 0, 0, 5, 120, 0 } },
-        { "Lead Wide Ping",       { 1, 4, 375, 1, 45, 7000, 100, 4, 0.09f, 0.35f, 0, 24, 0, 0, 5, 120, 0 } },
-        { "Lead Cross Wide",      { 1, 4, 375, 2, 40, 6500, 130, 3.5f, 0.1f, 0.28f, 0, 22, 0, 0, 5, 120, 0 } },
-        { "Lead M/S Ethereal",    { 1, 1, 750, 3, 50, 5000, 100, 4.5f, 0.08f, 0.32f, 0, 26, 0, 0, 5, 120, 0 } },
-        { "Pluck Dotted 1/16",    { 1, 7, 375, 1, 30, 8000, 200, 1.5f, 0.17f, 0.15f, 0, 14, 0, 0, 5, 120, 0 } },
-        { "Pluck Tight",          { 1, 6, 187.5f, 1, 25, 9000, 250, 1, 0.2f, 0.1f, 0, 13, 0, 0, 5, 120, 0 } },
+        { "Init (Dotted 1/8)", { 1, 4, 375, 1, 35, 6000, 120, 2.5f, 0.13f, 0.25f, 0, 21, 0, 0, 5, 120, 0 } },
+        { "Solvane Lead Dotted", { 1, 4, 375, 1, 42, 5500, 150, 3, 0.11f, 0.3f, 0, 19, 0, 0, 5, 120, 0 } },
+        { "Lead Triplet", { 1, 5, 375, 1, 38, 6500, 180, 2, 0.13f, 0.2f, 0, 18, 0, 0, 5, 120, 0 } },
+        { "Lead Wide Ping", { 1, 4, 375, 1, 45, 7000, 100, 4, 0.09f, 0.35f, 0, 24, 0, 0, 5, 120, 0 } },
+        { "Lead Cross Wide", { 1, 4, 375, 2, 40, 6500, 130, 3.5f, 0.1f, 0.28f, 0, 22, 0, 0, 5, 120, 0 } },
+        { "Lead M/S Ethereal", { 1, 1, 750, 3, 50, 5000, 100, 4.5f, 0.08f, 0.32f, 0, 26, 0, 0, 5, 120, 0 } },
+        { "Pluck Dotted 1/16", { 1, 7, 375, 1, 30, 8000, 200, 1.5f, 0.17f, 0.15f, 0, 14, 0, 0, 5, 120, 0 } },
+        { "Pluck Tight", { 1, 6, 187.5f, 1, 25, 9000, 250, 1, 0.2f, 0.1f, 0, 13, 0, 0, 5, 120, 0 } },
         { "Pluck Cross Rhythmic", { 1, 7, 187.5f, 2, 28, 7500, 180, 2, 0.15f, 0.18f, 0, 15, 0, 0, 5, 120, 0 } },
-        { "Pad Wide",             { 1, 1, 750, 0, 55, 4000, 80, 5, 0.07f, 0.2f, 0, 27, 0, 0, 5, 120, 0 } },
-        { "Pad Long Stereo",      { 1, 1, 750, 0, 65, 3500, 60, 6, 0.05f, 0.25f, 0, 31, 0, 0, 5, 120, 0 } },
-        { "Pad Cross Ambient",    { 1, 2, 750, 2, 58, 4500, 90, 5.5f, 0.06f, 0.22f, 0, 29, 0, 0, 5, 120, 0 } },
-        { "Pad M/S Wide",         { 1, 1, 1000, 3, 62, 3800, 70, 6.5f, 0.04f, 0.28f, 0, 33, 0, 0, 5, 120, 0 } },
-        { "Throw Last Note",      { 0, 4, 375, 1, 70, 6000, 120, 3, 0.13f, 0.3f, 0, 41, 0, 0, 5, 120, 0 } },
-        { "Throw Ducking",        { 0, 4, 375, 1, 60, 5500, 150, 3, 0.13f, 0.3f, 0.7f, 33, 0, 0, 5, 120, 0 } },
-        { "Throw Cross Build",    { 0, 4, 375, 2, 65, 5800, 140, 3.5f, 0.12f, 0.35f, 0, 38, 0, 0, 5, 120, 0 } },
-        { "Dub Wide",             { 1, 2, 375, 1, 75, 3000, 200, 6, 0.07f, 0.5f, 0, 50, 0, 0, 5, 120, 0 } },
-        { "Slapback",             { 0, 6, 120, 0, 20, 12000, 300, 0.5f, 0.3f, 0, 0, 11, 0, 0, 5, 120, 0 } },
-        { "Cross Stereo Width",   { 1, 4, 375, 2, 38, 6800, 110, 3, 0.11f, 0.25f, 0, 23, 0, 0, 5, 120, 0 } },
-        { "M/S Side Only",        { 1, 4, 375, 3, 42, 7200, 160, 4, 0.09f, 0.3f, 0, 25, 0, 0, 5, 120, 0 } },
-        { "Kick SC Lead",         { 1, 4, 375, 1, 40, 6000, 150, 2.5f, 0.13f, 0.25f, 0.85f, 24, 0, 1, 3, 180, 0 } },
-        { "Kick SC Pad",          { 1, 1, 750, 0, 60, 3800, 80, 5, 0.06f, 0.25f, 0.75f, 30, 0, 1, 4, 260, 0 } },
-        { "Kick SC Cross",        { 1, 4, 375, 2, 43, 6200, 140, 3, 0.12f, 0.27f, 0.8f, 26, 0, 1, 3.5f, 200, 0 } },
-        { "Kick SC M/S",          { 1, 1, 750, 3, 55, 4200, 90, 5, 0.07f, 0.24f, 0.78f, 31, 0, 1, 4, 240, 0 } },
+        { "Pad Wide", { 1, 1, 750, 0, 55, 4000, 80, 5, 0.07f, 0.2f, 0, 27, 0, 0, 5, 120, 0 } },
+        { "Pad Long Stereo", { 1, 1, 750, 0, 65, 3500, 60, 6, 0.05f, 0.25f, 0, 31, 0, 0, 5, 120, 0 } },
+        { "Pad Cross Ambient", { 1, 2, 750, 2, 58, 4500, 90, 5.5f, 0.06f, 0.22f, 0, 29, 0, 0, 5, 120, 0 } },
+        { "Pad M/S Wide", { 1, 1, 1000, 3, 62, 3800, 70, 6.5f, 0.04f, 0.28f, 0, 33, 0, 0, 5, 120, 0 } },
+        { "Throw Last Note", { 0, 4, 375, 1, 70, 6000, 120, 3, 0.13f, 0.3f, 0, 41, 0, 0, 5, 120, 0 } },
+        { "Throw Ducking", { 0, 4, 375, 1, 60, 5500, 150, 3, 0.13f, 0.3f, 0.7f, 33, 0, 0, 5, 120, 0 } },
+        { "Throw Cross Build", { 0, 4, 375, 2, 65, 5800, 140, 3.5f, 0.12f, 0.35f, 0, 38, 0, 0, 5, 120, 0 } },
+        { "Dub Wide", { 1, 2, 375, 1, 75, 3000, 200, 6, 0.07f, 0.5f, 0, 50, 0, 0, 5, 120, 0 } },
+        { "Slapback", { 0, 6, 120, 0, 20, 12000, 300, 0.5f, 0.3f, 0, 0, 11, 0, 0, 5, 120, 0 } },
+        { "Cross Stereo Width", { 1, 4, 375, 2, 38, 6800, 110, 3, 0.11f, 0.25f, 0, 23, 0, 0, 5, 120, 0 } },
+        { "M/S Side Only", { 1, 4, 375, 3, 42, 7200, 160, 4, 0.09f, 0.3f, 0, 25, 0, 0, 5, 120, 0 } },
+        { "Kick SC Lead", { 1, 4, 375, 1, 40, 6000, 150, 2.5f, 0.13f, 0.25f, 0.85f, 24, 0, 1, 3, 180, 0 } },
+        { "Kick SC Pad", { 1, 1, 750, 0, 60, 3800, 80, 5, 0.06f, 0.25f, 0.75f, 30, 0, 1, 4, 260, 0 } },
+        { "Kick SC Cross", { 1, 4, 375, 2, 43, 6200, 140, 3, 0.12f, 0.27f, 0.8f, 26, 0, 1, 3.5f, 200, 0 } },
+        { "Kick SC M/S", { 1, 1, 750, 3, 55, 4200, 90, 5, 0.07f, 0.24f, 0.78f, 31, 0, 1, 4, 240, 0 } },
     };
 
     // The parameters a preset sets, in the order it sets them.
     const std::array<const char*, 17> presetParameterIDs {
-        ParamID::sync, ParamID::division, ParamID::timeMs, ParamID::mode, ParamID::feedback, ParamID::tone,
-        ParamID::hpf, ParamID::modDepth, ParamID::modRate, ParamID::saturation, ParamID::ducking, ParamID::mix,
-        ParamID::outputDb, ParamID::duckSource, ParamID::duckAttack, ParamID::duckRelease, ParamID::duckSens,
+        ParamID::sync,
+        ParamID::division,
+        ParamID::timeMs,
+        ParamID::mode,
+        ParamID::feedback,
+        ParamID::tone,
+        ParamID::hpf,
+        ParamID::modDepth,
+        ParamID::modRate,
+        ParamID::saturation,
+        ParamID::ducking,
+        ParamID::mix,
+        ParamID::outputDb,
+        ParamID::duckSource,
+        ParamID::duckAttack,
+        ParamID::duckRelease,
+        ParamID::duckSens,
     };
 
     void expectPresetValues (NimbrelProcessor& processor, const ExpectedPreset& preset)
@@ -72,7 +86,8 @@ namespace
     class GestureRecorder : private juce::AudioProcessorParameter::Listener
     {
     public:
-        explicit GestureRecorder (NimbrelProcessor& p) : processor (p)
+        explicit GestureRecorder (NimbrelProcessor& p)
+            : processor (p)
         {
             for (auto* parameter : processor.getParameters())
                 parameter->addListener (this);
@@ -109,8 +124,7 @@ namespace
         explicit CallbackCounter (PresetManager& manager)
         {
             auto original = manager.onPresetChanged;
-            manager.onPresetChanged = [this, original] (const juce::String& name, bool isUser)
-            {
+            manager.onPresetChanged = [this, original] (const juce::String& name, bool isUser) {
                 ++calls;
                 lastName = name;
                 lastIsUser = isUser;
@@ -156,7 +170,7 @@ TEST (FactoryPresets, FirstRecordHoldsTheParameterDefaults)
     for (size_t i = 0; i < presetParameterIDs.size(); ++i)
     {
         const auto definition = std::find_if (parameterTable.begin(), parameterTable.end(),
-                                        [&] (const ParameterDefinition& s) { return juce::String (s.id) == presetParameterIDs[i]; });
+                                              [&] (const ParameterDefinition& s) { return juce::String (s.id) == presetParameterIDs[i]; });
         ASSERT_NE (definition, parameterTable.end());
         EXPECT_FLOAT_EQ (definition->defaultValue, first.values[i]) << presetParameterIDs[i];
     }
@@ -294,7 +308,7 @@ TEST (PresetManager, CurrentPresetMovesTheProgramOnlyOnAnExactFactoryName)
     };
 
     const std::vector<Row> rows {
-        { "Dub Wide", true, 16 },       // a user preset named like a factory one moves the index
+        { "Dub Wide", true, 16 }, // a user preset named like a factory one moves the index
         { "Dub Wide", false, 16 },
         { "Custom", false, 7 },
         { "dub wide", true, 7 },

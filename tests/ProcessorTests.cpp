@@ -130,15 +130,24 @@ TEST (Processor, RawValuePointersFollowTheirParameters)
     NimbrelProcessor processor;
 
     const std::vector<std::pair<const char*, std::atomic<float>*>> pointers {
-        { ParamID::bypass, processor.bypassParam },         { ParamID::sync, processor.syncParam },
-        { ParamID::division, processor.divisionParam },     { ParamID::timeMs, processor.timeMsParam },
-        { ParamID::mode, processor.modeParam },             { ParamID::feedback, processor.feedbackParam },
-        { ParamID::tone, processor.toneParam },             { ParamID::hpf, processor.hpfParam },
-        { ParamID::modDepth, processor.modDepthParam },     { ParamID::modRate, processor.modRateParam },
-        { ParamID::saturation, processor.saturationParam }, { ParamID::ducking, processor.duckingParam },
-        { ParamID::mix, processor.mixParam },               { ParamID::outputDb, processor.outputDbParam },
-        { ParamID::duckSource, processor.duckSourceParam }, { ParamID::duckAttack, processor.duckAttackParam },
-        { ParamID::duckRelease, processor.duckReleaseParam }, { ParamID::duckSens, processor.duckSensParam },
+        { ParamID::bypass, processor.bypassParam },
+        { ParamID::sync, processor.syncParam },
+        { ParamID::division, processor.divisionParam },
+        { ParamID::timeMs, processor.timeMsParam },
+        { ParamID::mode, processor.modeParam },
+        { ParamID::feedback, processor.feedbackParam },
+        { ParamID::tone, processor.toneParam },
+        { ParamID::hpf, processor.hpfParam },
+        { ParamID::modDepth, processor.modDepthParam },
+        { ParamID::modRate, processor.modRateParam },
+        { ParamID::saturation, processor.saturationParam },
+        { ParamID::ducking, processor.duckingParam },
+        { ParamID::mix, processor.mixParam },
+        { ParamID::outputDb, processor.outputDbParam },
+        { ParamID::duckSource, processor.duckSourceParam },
+        { ParamID::duckAttack, processor.duckAttackParam },
+        { ParamID::duckRelease, processor.duckReleaseParam },
+        { ParamID::duckSens, processor.duckSensParam },
     };
 
     for (const auto& [id, pointer] : pointers)

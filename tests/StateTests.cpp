@@ -218,14 +218,13 @@ TEST (State, MalformedOrForeignBlocksLeaveTheStateAsItWas)
         { "wrong root tag", blockOf (reference.text.replace ("PARAMS", "STATE")) },
         { "root tag with a letter more", blockOf (reference.text.replace ("PARAMS", "PARAMSX")) },
         { "two roots", rawBlock (reference.text + "<PARAMS/>") },
-        { "invalid UTF-8 in a value", [&]
-          {
-              auto b = reference.block;
-              const auto at = 8 + reference.text.indexOf ("presetName=\"") + 12;
-              static_cast<juce::uint8*> (b.getData())[at] = 0xc3;
-              static_cast<juce::uint8*> (b.getData())[at + 1] = 0x28;
-              return b;
-          }() },
+        { "invalid UTF-8 in a value", [&] {
+             auto b = reference.block;
+             const auto at = 8 + reference.text.indexOf ("presetName=\"") + 12;
+             static_cast<juce::uint8*> (b.getData())[at] = 0xc3;
+             static_cast<juce::uint8*> (b.getData())[at + 1] = 0x28;
+             return b;
+         }() },
     };
 
     NimbrelProcessor processor;
@@ -287,7 +286,7 @@ TEST (State, RestoreKeepsUnknownContentForTheNextSave)
     const Reference reference;
     NimbrelProcessor processor;
     restore (processor, blockOf (reference.text.replace ("</PARAMS>", "<EXTRA a=\"1\"/></PARAMS>")
-                                                .replace ("isUserPreset=\"0\"", "isUserPreset=\"0\" colour=\"red\"")));
+                                     .replace ("isUserPreset=\"0\"", "isUserPreset=\"0\" colour=\"red\"")));
 
     const auto saved = textOf (save (processor));
     EXPECT_TRUE (saved.contains ("<EXTRA a=\"1\"/>")) << saved;
@@ -340,8 +339,8 @@ TEST (State, RestoreGivesEveryParameterItsSavedNormalisedValue)
     struct Row
     {
         const char* id;
-        float saved;     // on a step
-        float sameStep;  // between steps, with the saved plain value
+        float saved; // on a step
+        float sameStep; // between steps, with the saved plain value
         float otherStep; // another plain value
     };
 
@@ -398,7 +397,7 @@ TEST (State, DeeplyNestedBlockIsIgnoredWithoutExhaustingTheStack)
     const Reference reference;
     const auto depth = 100000;
     const auto nested = reference.text.replace ("</PARAMS>", juce::String::repeatedString ("<a>", depth)
-                                                                + juce::String::repeatedString ("</a>", depth) + "</PARAMS>");
+                                                                 + juce::String::repeatedString ("</a>", depth) + "</PARAMS>");
     NimbrelProcessor processor;
     processor.setCurrentProgram (7);
     processor.getParameters()[0]->setValueNotifyingHost (1.0f);

@@ -34,15 +34,15 @@ public:
 private:
     static void setHome (const std::optional<std::string>& value)
     {
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         // Built for Windows too, as editor tests include it; an empty value removes the variable.
         _putenv_s ("HOME", value.value_or ("").c_str());
-       #else
+#else
         if (value.has_value())
             ::setenv ("HOME", value->c_str(), 1);
         else
             ::unsetenv ("HOME");
-       #endif
+#endif
     }
 
     juce::File folder;

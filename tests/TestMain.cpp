@@ -1,18 +1,18 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if ! JUCE_WINDOWS
- #include "TestHome.h"
+#include "TestHome.h"
 #endif
 
 #include <gtest/gtest.h>
 
 int main (int argc, char** argv)
 {
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     // Every processor makes its presets folder on construction; keep it out of the real HOME.
     // Windows test runs get a scratch Wine prefix instead.
     const ScopedTemporaryHome home;
-   #endif
+#endif
 
     // Parameters, attachments and editors expect a message manager on this thread.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;

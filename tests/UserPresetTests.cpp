@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #if ! JUCE_WINDOWS
- #include "TestHome.h"
+#include "TestHome.h"
 
- #include <csignal>
- #include <sys/resource.h>
- #include <unistd.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 using namespace TestParameters;
@@ -74,14 +74,14 @@ namespace
     class UserPresets : public ::testing::Test
     {
     protected:
-       #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
         ScopedTemporaryHome home;
-       #endif
+#endif
         NimbrelProcessor processor;
         PresetManager& presets = processor.presetManager;
         const juce::File folder = presets.getPresetsFolder();
 
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         // The shell's application-data folder ignores HOME: the tests use it only inside the
         // scratch Wine prefix of the test script, and empty it around each test.
         const juce::File root = folder.getParentDirectory().getParentDirectory();
@@ -105,9 +105,9 @@ namespace
             folder.deleteRecursively();
             folder.createDirectory();
         }
-       #else
+#else
         const juce::File root = home.getFolder();
-       #endif
+#endif
 
         // Joined by hand, as getChildFile would send a name starting with '~' elsewhere.
         juce::File fileIn (const juce::String& fileName) const
@@ -122,7 +122,7 @@ namespace
         }
     };
 
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     // Lifts the file-size limit of the process for as long as it lives, so that writes are cut
     // short as on a full disk; works for root too, where permissions do not stop writes.
     class ScopedFileSizeLimit
@@ -147,7 +147,7 @@ namespace
         rlimit previous {};
         void (*previousHandler) (int) = nullptr;
     };
-   #endif
+#endif
 } // namespace
 
 TEST_F (UserPresets, ConstructionMakesThePresetsFolderInHome)
@@ -186,10 +186,32 @@ TEST_F (UserPresets, SavingAgainReplacesTheFile)
 TEST_F (UserPresets, RefusedNamesWriteNothing)
 {
     const std::vector<juce::String> names {
-        "", "Pad Wide", "Init (Dotted 1/8)", "Lead M/S Ethereal",
-        "tab\there", "line\nbreak", "bell\a", juce::String::charToString (0x7f), juce::String::charToString (0x85) + "x",
-        "CON", "con", "NUL", "nul.txt", "COM1", "LPT1", "lpt9.kpset", "AUX .x", "PRN", "CONOUT$",
-        ".", "..", "...", "/", "\\\\", "?*:|", "\"<>\"",
+        "",
+        "Pad Wide",
+        "Init (Dotted 1/8)",
+        "Lead M/S Ethereal",
+        "tab\there",
+        "line\nbreak",
+        "bell\a",
+        juce::String::charToString (0x7f),
+        juce::String::charToString (0x85) + "x",
+        "CON",
+        "con",
+        "NUL",
+        "nul.txt",
+        "COM1",
+        "LPT1",
+        "lpt9.kpset",
+        "AUX .x",
+        "PRN",
+        "CONOUT$",
+        ".",
+        "..",
+        "...",
+        "/",
+        "\\\\",
+        "?*:|",
+        "\"<>\"",
     };
 
     processor.setCurrentProgram (3);
@@ -232,7 +254,10 @@ TEST_F (UserPresets, NamesAreMadeLegalAndStayInTheFolder)
         { "COM10", "COM10.kpset" },
         { ".hidden", ".hidden.kpset" },
         { juce::String::repeatedString ("x", 300), juce::String::repeatedString ("x", 128) + ".kpset" },
-        { juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e"), juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e.kpset") },
+        { juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f"
+                                  "e"),
+          juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f"
+                                  "e.kpset") },
     };
 
     for (const auto& row : rows)
@@ -453,7 +478,7 @@ TEST_F (UserPresets, DeleteOutsideTheFolderIsImpossible)
 
 TEST_F (UserPresets, FailedWriteKeepsTheOldFile)
 {
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     ASSERT_TRUE (presets.saveUserPreset ("Keep"));
     const auto original = fileIn ("Keep.kpset").loadFileAsString();
     setParameter (processor, ParamID::feedback, 80.0f);
@@ -468,7 +493,7 @@ TEST_F (UserPresets, FailedWriteKeepsTheOldFile)
     EXPECT_EQ (fileIn ("Keep.kpset").loadFileAsString(), original);
     EXPECT_EQ (joined (filesUnder (folder)), "Keep.kpset") << "the cut-short temporary file is removed";
     EXPECT_EQ (presets.getCurrentPresetName(), "Dub Wide");
-   #endif
+#endif
 
     ASSERT_TRUE (fileIn ("Busy.kpset").createDirectory());
     ASSERT_TRUE (fileIn ("Busy.kpset").getChildFile ("inside").replaceWithText ("x"));
@@ -481,12 +506,12 @@ TEST_F (UserPresets, UnwritableFolderRefusesTheSave)
     ASSERT_TRUE (presets.saveUserPreset ("Keep"));
     const auto original = fileIn ("Keep.kpset").loadFileAsString();
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     GTEST_SKIP() << "a read-only folder still takes new files on Windows";
-   #else
+#else
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not stop root; FailedWriteKeepsTheOldFile covers the failure path";
-   #endif
+#endif
 
     ASSERT_TRUE (folder.setReadOnly (true));
     setParameter (processor, ParamID::feedback, 80.0f);

@@ -28,7 +28,9 @@ void initialiseFuzzing()
     // the exit handler is registered, so the handler runs before they are destroyed (and before
     // the home folder goes).
     juce::initialiseJuce_GUI();
-    { NimbrelProcessor warmUp; }
+    {
+        NimbrelProcessor warmUp;
+    }
     std::atexit (juce::shutdownJuce_GUI);
 }
 

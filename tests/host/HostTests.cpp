@@ -6,8 +6,8 @@
 #include <thread>
 
 #if JUCE_LINUX
- #include <X11/Xlib.h>
- #include <X11/extensions/XTest.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #endif
 
 namespace
@@ -23,11 +23,11 @@ namespace
     // JUCE's Windows VST3 host takes the module inside the bundle; elsewhere it takes the bundle.
     juce::File modulePath()
     {
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         return bundlePath().getChildFile ("Contents/x86_64-win").getChildFile (bundlePath().getFileName());
-       #else
+#else
         return bundlePath();
-       #endif
+#endif
     }
 
     juce::File userPresetsFolder()
@@ -63,11 +63,30 @@ namespace
     }
 
     const std::vector<const char*> factoryProgramNames {
-        "Init (Dotted 1/8)", "Solvane Lead Dotted", "Lead Triplet", "Lead Wide Ping", "Lead Cross Wide",
-        "Lead M/S Ethereal", "Pluck Dotted 1/16", "Pluck Tight", "Pluck Cross Rhythmic", "Pad Wide",
-        "Pad Long Stereo", "Pad Cross Ambient", "Pad M/S Wide", "Throw Last Note", "Throw Ducking",
-        "Throw Cross Build", "Dub Wide", "Slapback", "Cross Stereo Width", "M/S Side Only", "Kick SC Lead",
-        "Kick SC Pad", "Kick SC Cross", "Kick SC M/S",
+        "Init (Dotted 1/8)",
+        "Solvane Lead Dotted",
+        "Lead Triplet",
+        "Lead Wide Ping",
+        "Lead Cross Wide",
+        "Lead M/S Ethereal",
+        "Pluck Dotted 1/16",
+        "Pluck Tight",
+        "Pluck Cross Rhythmic",
+        "Pad Wide",
+        "Pad Long Stereo",
+        "Pad Cross Ambient",
+        "Pad M/S Wide",
+        "Throw Last Note",
+        "Throw Ducking",
+        "Throw Cross Build",
+        "Dub Wide",
+        "Slapback",
+        "Cross Stereo Width",
+        "M/S Side Only",
+        "Kick SC Lead",
+        "Kick SC Pad",
+        "Kick SC Cross",
+        "Kick SC M/S",
     };
 
     constexpr int numPluginParameters = 18;
@@ -142,11 +161,11 @@ TEST (Host, CreatesTheUserPresetsFolder)
     const auto presets = userPresetsFolder();
     EXPECT_TRUE (presets.isDirectory()) << presets.getFullPathName();
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     const auto appData = presets.getParentDirectory().getParentDirectory().getParentDirectory();
     EXPECT_EQ (appData.getFileName(), "Roaming") << presets.getFullPathName();
     EXPECT_EQ (appData.getParentDirectory().getFileName(), "AppData") << presets.getFullPathName();
-   #endif
+#endif
 }
 
 TEST (Host, HasNoMidi)
@@ -168,15 +187,24 @@ TEST (Host, ListsTheParametersInOrder)
     };
 
     const std::vector<Row> expected {
-        { "Bypass", "", "Off" },         { "Sync", "", "On" },
-        { "Division", "", "1/8D" },      { "Time", "ms", "375.0" },
-        { "Mode", "", "Ping-Pong" },     { "Feedback", "%", "35.0" },
-        { "Tone", "Hz", "6000" },        { "HPF", "Hz", "120" },
-        { "Mod Depth", "ms", "2.50" },   { "Mod Rate", "Hz", "0.130" },
-        { "Saturation", "", "0.250" },   { "Ducking", "", "0.000" },
-        { "Mix", "%", "21.0" },          { "Output", "dB", "0.0" },
-        { "Duck Source", "", "Internal" }, { "Duck Attack", "ms", "5.0" },
-        { "Duck Release", "ms", "120" }, { "Duck Sens", "dB", "0.0" },
+        { "Bypass", "", "Off" },
+        { "Sync", "", "On" },
+        { "Division", "", "1/8D" },
+        { "Time", "ms", "375.0" },
+        { "Mode", "", "Ping-Pong" },
+        { "Feedback", "%", "35.0" },
+        { "Tone", "Hz", "6000" },
+        { "HPF", "Hz", "120" },
+        { "Mod Depth", "ms", "2.50" },
+        { "Mod Rate", "Hz", "0.130" },
+        { "Saturation", "", "0.250" },
+        { "Ducking", "", "0.000" },
+        { "Mix", "%", "21.0" },
+        { "Output", "dB", "0.0" },
+        { "Duck Source", "", "Internal" },
+        { "Duck Attack", "ms", "5.0" },
+        { "Duck Release", "ms", "120" },
+        { "Duck Sens", "dB", "0.0" },
     };
 
     const auto plugin = loadPlugin();
@@ -372,8 +400,8 @@ TEST (Host, RestoreGivesEveryParameterItsSavedValue)
     {
         const char* name;
         int index;
-        float saved;     // on a step
-        float sameStep;  // between steps, with the saved plain value
+        float saved; // on a step
+        float sameStep; // between steps, with the saved plain value
         float otherStep; // another plain value
     };
 
@@ -514,8 +542,7 @@ TEST (Host, EditorOpensWhileAudioRuns)
     std::atomic<bool> allFinite { true };
     std::atomic<int> blocks { 0 };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         juce::Random random (7);

@@ -18,8 +18,15 @@ namespace
 void prepareHeadlessDisplay()
 {
     static constexpr const char* names[] {
-        "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-        "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
+        "WM_PROTOCOLS",
+        "WM_TAKE_FOCUS",
+        "WM_DELETE_WINDOW",
+        "_NET_WM_PING",
+        "WM_CHANGE_STATE",
+        "WM_STATE",
+        "_NET_WM_WINDOW_TYPE",
+        "_NET_WM_WINDOW_TYPE_NORMAL",
+        "_NET_WM_STATE",
         "_NET_WM_STATE_HIDDEN",
     };
 

@@ -8,7 +8,7 @@
 namespace
 {
     const juce::Identifier componentTag { "IComponent" };
-    constexpr size_t headerSize = 8;      // magic number and text length
+    constexpr size_t headerSize = 8; // magic number and text length
     constexpr size_t lengthOffset = 4;
 
     juce::MemoryBlock firstBytes (const juce::MemoryBlock& block, size_t count)
@@ -63,8 +63,7 @@ namespace
 
     juce::MemoryBlock withEveryValue (const juce::MemoryBlock& good, const juce::String& value)
     {
-        return editedXml (good, [&value] (juce::XmlElement& root)
-        {
+        return editedXml (good, [&value] (juce::XmlElement& root) {
             for (auto* param : root.getChildIterator())
                 param->setAttribute ("value", value);
         });
@@ -72,8 +71,7 @@ namespace
 
     juce::MemoryBlock withDeepNesting (const juce::MemoryBlock& good)
     {
-        return editedXml (good, [] (juce::XmlElement& root)
-        {
+        return editedXml (good, [] (juce::XmlElement& root) {
             constexpr int depth = 300;
             auto* node = root.createNewChildElement ("extra");
 
@@ -84,8 +82,7 @@ namespace
 
     juce::MemoryBlock withDuplicatedParams (const juce::MemoryBlock& good)
     {
-        return editedXml (good, [] (juce::XmlElement& root)
-        {
+        return editedXml (good, [] (juce::XmlElement& root) {
             juce::Array<juce::XmlElement*> originals;
 
             for (auto* param : root.getChildIterator())

@@ -55,12 +55,18 @@ namespace
     {
         switch (layout)
         {
-            case Layout::stereo:                return "stereo";
-            case Layout::stereoStereoSidechain: return "stereo with stereo side-chain";
-            case Layout::stereoMonoSidechain:   return "stereo with mono side-chain";
-            case Layout::mono:                  return "mono";
-            case Layout::monoMonoSidechain:     return "mono with mono side-chain";
-            case Layout::monoStereoSidechain:   return "mono with stereo side-chain";
+            case Layout::stereo:
+                return "stereo";
+            case Layout::stereoStereoSidechain:
+                return "stereo with stereo side-chain";
+            case Layout::stereoMonoSidechain:
+                return "stereo with mono side-chain";
+            case Layout::mono:
+                return "mono";
+            case Layout::monoMonoSidechain:
+                return "mono with mono side-chain";
+            case Layout::monoStereoSidechain:
+                return "mono with stereo side-chain";
         }
 
         return {};
@@ -136,7 +142,8 @@ namespace
     {
         auto* parameter = parameters[random.nextInt (parameters.size())];
         const auto pick = random.nextInt (4);
-        parameter->setValueNotifyingHost (pick == 0 ? 0.0f : pick == 1 ? 1.0f : random.nextFloat());
+        parameter->setValueNotifyingHost (pick == 0 ? 0.0f : pick == 1 ? 1.0f
+                                                                       : random.nextFloat());
         std::this_thread::sleep_for (std::chrono::microseconds (100));
     }
 
@@ -218,7 +225,9 @@ namespace
             runMessageLoopFor (settleMs);
 
             const auto saved = save();
-            EXPECT_TRUE (saved == chosen) << "restored:\n" << chosen.toString() << "\nsaved:\n" << saved.toString();
+            EXPECT_TRUE (saved == chosen) << "restored:\n"
+                                          << chosen.toString() << "\nsaved:\n"
+                                          << saved.toString();
         }
 
         juce::String describeCounts() const
@@ -244,21 +253,33 @@ namespace
         {
             constexpr int choices = 12;
             const auto pick = random.nextInt (choices);
-            const auto action = pick < 3 ? Action::changeProgram
-                              : pick < 5 ? Action::save
-                              : pick < 8 ? Action::restoreSaved
-                              : pick < 9 ? Action::restoreOdd
-                              : pick < 11 ? Action::restoreCorrupted
-                                          : Action::showEditor;
+            const auto action = pick < 3    ? Action::changeProgram
+                                : pick < 5  ? Action::save
+                                : pick < 8  ? Action::restoreSaved
+                                : pick < 9  ? Action::restoreOdd
+                                : pick < 11 ? Action::restoreCorrupted
+                                            : Action::showEditor;
 
             switch (action)
             {
-                case Action::changeProgram:    changeProgram(); break;
-                case Action::save:             keepSavedBlock(); break;
-                case Action::restoreSaved:     restoreSaved(); break;
-                case Action::restoreOdd:       restoreOdd(); break;
-                case Action::restoreCorrupted: restoreCorrupted(); break;
-                case Action::showEditor:       maybeShowEditor(); break;
+                case Action::changeProgram:
+                    changeProgram();
+                    break;
+                case Action::save:
+                    keepSavedBlock();
+                    break;
+                case Action::restoreSaved:
+                    restoreSaved();
+                    break;
+                case Action::restoreOdd:
+                    restoreOdd();
+                    break;
+                case Action::restoreCorrupted:
+                    restoreCorrupted();
+                    break;
+                case Action::showEditor:
+                    maybeShowEditor();
+                    break;
             }
         }
 

@@ -14,7 +14,7 @@ namespace
     }
 
     constexpr float maxInputLevel = 1.0f;
-    constexpr float maxMakeupGain = 3.0f;  // the makeup rule's upper limit
+    constexpr float maxMakeupGain = 3.0f; // the makeup rule's upper limit
     constexpr float overshootAllowance = 4.0f;
 } // namespace
 
@@ -33,11 +33,10 @@ juce::StringArray FaultLog::getFaults() const
 }
 
 BackgroundLoop::BackgroundLoop (std::function<void()> step)
-    : thread ([this, step]
-              {
-                  while (running.load())
-                      step();
-              })
+    : thread ([this, step] {
+          while (running.load())
+              step();
+      })
 {
 }
 
@@ -141,10 +140,18 @@ void AudioWorker::fillChannel (float* samples, int numSamples, Signal signal)
 
         switch (signal)
         {
-            case Signal::noise:   samples[i] = maxInputLevel * (2.0f * random.nextFloat() - 1.0f); break;
-            case Signal::square:  samples[i] = (position / (squarePeriod / 2)) % 2 == 0 ? maxInputLevel : -maxInputLevel; break;
-            case Signal::silence: samples[i] = 0.0f; break;
-            case Signal::impulse: samples[i] = i == 0 ? maxInputLevel : 0.0f; break;
+            case Signal::noise:
+                samples[i] = maxInputLevel * (2.0f * random.nextFloat() - 1.0f);
+                break;
+            case Signal::square:
+                samples[i] = (position / (squarePeriod / 2)) % 2 == 0 ? maxInputLevel : -maxInputLevel;
+                break;
+            case Signal::silence:
+                samples[i] = 0.0f;
+                break;
+            case Signal::impulse:
+                samples[i] = i == 0 ? maxInputLevel : 0.0f;
+                break;
         }
     }
 }

@@ -147,8 +147,7 @@ namespace Artwork
             const auto rotation = juce::degreesToRadians (startDegrees + sweepDegrees * position);
             const juce::Rectangle<int> frame (0, frameIndex * knobFrameSize, knobFrameSize, knobFrameSize);
 
-            drawSupersampled (canvas, frame, oversampling, [rotation] (float x, float y) -> std::optional<Vec3>
-            {
+            drawSupersampled (canvas, frame, oversampling, [rotation] (float x, float y) -> std::optional<Vec3> {
                 const auto p = toPolar (x, y, rotation);
 
                 if (p.radius >= edgeRadius (p.angle))

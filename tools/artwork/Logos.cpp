@@ -148,8 +148,14 @@ namespace Artwork
         };
 
         static constexpr Letter wordmark[] {
-            { 'K', 72.0f }, { 'E', 64.0f }, { 'S', 72.0f }, { 'T', 68.0f },
-            { 'R', 72.0f }, { 'U', 72.0f }, { 'N', 74.0f }, { 'E', 64.0f },
+            { 'K', 72.0f },
+            { 'E', 64.0f },
+            { 'S', 72.0f },
+            { 'T', 68.0f },
+            { 'R', 72.0f },
+            { 'U', 72.0f },
+            { 'N', 74.0f },
+            { 'E', 64.0f },
         };
 
         // The letters' strokes in a box of the given width whose top left is the origin.
@@ -353,8 +359,7 @@ namespace Artwork
             x += letter.width + letterGap;
         }
 
-        auto tintOf = [] (Vec3 tint)
-        {
+        auto tintOf = [] (Vec3 tint) {
             return [tint] (int, int y) { return tint * capsLight (((float) y - capTop) / capHeight); };
         };
 

@@ -76,8 +76,7 @@ namespace Artwork
 
             for (int line = 0; line < lines; ++line)
             {
-                auto read = [&] (int i)
-                {
+                auto read = [&] (int i) {
                     i = juce::jlimit (0, length - 1, i);
                     return horizontal ? source.at (i, line) : source.at (line, i);
                 };

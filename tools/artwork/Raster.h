@@ -108,7 +108,7 @@ namespace Artwork
         float environment (Vec3 normal);
         float specular (Vec3 normal, float shininess);
         float diffuse (Vec3 normal);
-    }
+    } // namespace Light
 
     /** Polished or brushed metal of the given tint. */
     Vec3 shadeMetal (Vec3 normal, Vec3 tint, float grain);
