@@ -13,7 +13,7 @@ NIMBREL_BUILD_PACKAGES=(
 
 # Installed without Debian's recommendations; the fonts the editor tests draw with are named here.
 NIMBREL_TEST_PACKAGES=(
-    libgtest-dev libxtst-dev xvfb xauth fonts-liberation
+    libgtest-dev libxtst-dev xvfb xauth fonts-liberation clang-format-14
 )
 
 NIMBREL_SANITIZER_PACKAGES=(
