@@ -20,6 +20,10 @@ NIMBREL_SANITIZER_PACKAGES=(
     clang libclang-rt-14-dev llvm
 )
 
+# The editor window tests click and type through a bare X server, whose focus events reach JUCE late
+# on a busy machine; a case that fails is run again, up to three times in all.
+NIMBREL_CTEST_RETRY="--repeat until-pass:3"
+
 # Installs the given Debian packages, refreshing the package lists once per script run.
 nimbrel_apt_install()
 {

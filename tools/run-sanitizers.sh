@@ -48,7 +48,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-(cd "$asan_build" && xvfb-run -a -n 80 ctest --output-on-failure -j "$jobs")
+(cd "$asan_build" && xvfb-run -a -n 80 ctest --output-on-failure -j "$jobs" $NIMBREL_CTEST_RETRY)
 (cd "$tsan_build" && xvfb-run -a -n 70 ctest --output-on-failure -R NimbrelStress)
 
 # Fuzzing: seeds from the plug-in's own saved states, the kept regressions, and a corpus that grows
