@@ -90,4 +90,5 @@ wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
 wineserver -w
 
-(cd "$build" && xvfb-run -a ctest --output-on-failure -j "$NIMBREL_JOBS" $NIMBREL_CTEST_RETRY)
+# The cases run as one program here, the editor window tests among them.
+nimbrel_ctest "$build" "$NIMBREL_JOBS" '^NimbrelTests$'

@@ -20,9 +20,16 @@ NIMBREL_SANITIZER_PACKAGES=(
     clang libclang-rt-14-dev llvm
 )
 
-# The editor window tests click and type through a bare X server, whose focus events reach JUCE late
-# on a busy machine; a case that fails is run again, up to three times in all.
-NIMBREL_CTEST_RETRY="--repeat until-pass:3"
+# Runs a build's tests under Xvfb. Those that match the pattern retried (the editor window tests,
+# which click and type through a bare X server whose focus events reach JUCE late on a busy
+# machine) run after the others, and a case of them that fails gets up to three tries in all.
+nimbrel_ctest()
+{
+    local build="$1" jobs="$2" retried="$3"
+
+    (cd "$build" && xvfb-run -a ctest --output-on-failure -j "$jobs" -E "$retried") || return 1
+    (cd "$build" && xvfb-run -a ctest --output-on-failure -j "$jobs" -R "$retried" --repeat until-pass:3)
+}
 
 # Installs the given Debian packages, refreshing the package lists once per script run.
 nimbrel_apt_install()

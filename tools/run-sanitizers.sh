@@ -51,7 +51,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # The editor window tests are left to the normal build: slowed down by the sanitizers, a late focus
 # event from the bare X server takes the name entry's focus more often than three tries outlast. The
 # editor's code runs here all the same, in the editor and preset bar tests.
-(cd "$asan_build" && xvfb-run -a -n 80 ctest --output-on-failure -j "$jobs" $NIMBREL_CTEST_RETRY -E '^EditorWindowTest\.')
+(cd "$asan_build" && xvfb-run -a -n 80 ctest --output-on-failure -j "$jobs" -E '^EditorWindowTest\.')
 (cd "$tsan_build" && xvfb-run -a -n 70 ctest --output-on-failure -R NimbrelStress)
 
 # Fuzzing: seeds from the plug-in's own saved states, the kept regressions, and a corpus that grows

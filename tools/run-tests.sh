@@ -19,7 +19,7 @@ status=0
 
 cmake -S "$NIMBREL_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNIMBREL_BUILD_TESTS=ON -DNIMBREL_BUILD_BENCH=ON || status=1
 ((status == 0)) && { cmake --build "$build" -j "$NIMBREL_JOBS" || status=1; }
-((status == 0)) && { (cd "$build" && xvfb-run -a ctest --output-on-failure -j "$NIMBREL_JOBS" $NIMBREL_CTEST_RETRY) || status=1; }
+((status == 0)) && { nimbrel_ctest "$build" "$NIMBREL_JOBS" '^EditorWindowTest\.' || status=1; }
 
 # Every tracked source is formatted with the checked-in settings.
 bash "$NIMBREL_ROOT/tools/format.sh" --check || status=1
