@@ -11,9 +11,10 @@ NIMBREL_BUILD_PACKAGES=(
     libx11-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev
 )
 
-# Installed without Debian's recommendations; the fonts the editor tests draw with are named here.
+# Installed without Debian's recommendations; the fonts the editor tests draw with are named here,
+# and git, which lists the sources the format check reads.
 NIMBREL_TEST_PACKAGES=(
-    libgtest-dev libxtst-dev xvfb xauth fonts-liberation clang-format-14
+    libgtest-dev libxtst-dev xvfb xauth fonts-liberation clang-format-14 git
 )
 
 NIMBREL_SANITIZER_PACKAGES=(

@@ -14,5 +14,6 @@ case "${1:-}" in
     *) echo "usage: $0 [--check]" >&2; exit 2 ;;
 esac
 
-git ls-files -z -- '*.cpp' '*.h' '*.inc' ':!:tests/fuzz/regressions/' \
+# A checkout made by another user (a CI runner's, say) is still listed.
+git -c safe.directory="$PWD" ls-files -z -- '*.cpp' '*.h' '*.inc' ':!:tests/fuzz/regressions/' \
     | xargs -0 --no-run-if-empty clang-format-14 "${mode[@]}"
